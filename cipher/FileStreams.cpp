@@ -1,0 +1,208 @@
+#include "FileStreams.h"
+
+#include "CipherErrors.h"
+#include "SecureWipe.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velloquin {
+
+namespace {
+
+// Large enough that system calls do not dominate, small enough that memory
+// stays fixed and small whatever the file size.
+constexpr std::size_t kIoBufferSize = 64 * 1024;
+
+[[noreturn]] void throwWriteError() {
+    throw EFileError("Twofish: Error writing output file");
+}
+[[noreturn]] void throwCannotOpenOutput() {
+    throw EFileError("Twofish: Could not open output file");
+}
+
+std::string directoryOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+        throw EFileError("Twofish: Input file not found");
+    }
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_buffer = std::make_unique<std::uint8_t[]>(kIoBufferSize);
+}
+
+InputFile::~InputFile() {
+    secureWipe(m_buffer.get(), kIoBufferSize);
+    ::close(m_fd);
+}
+
+bool InputFile::fill() {
+    m_begin = 0;
+    m_end = 0;
+    while (!m_endOfFile) {
+        const ssize_t got = ::read(m_fd, m_buffer.get(), kIoBufferSize);
+        if (got > 0) {
+            m_end = static_cast<std::size_t>(got);
+            return true;
+        }
+        if (got == 0) {
+            m_endOfFile = true;
+        } else if (errno != EINTR) {
+            throw EFileError(std::string("Twofish: Error reading input file: ") + std::strerror(errno));
+        }
+    }
+    return false;
+}
+
+std::size_t InputFile::read(std::uint8_t* destination, std::size_t size) {
+    std::size_t copied = 0;
+    while (copied < size) {
+        if (m_begin == m_end && !fill()) {
+            break;
+        }
+        const std::size_t take = std::min(size - copied, m_end - m_begin);
+        std::memcpy(destination + copied, m_buffer.get() + m_begin, take);
+        m_begin += take;
+        copied += take;
+    }
+    return copied;
+}
+
+bool InputFile::atEnd() {
+    return m_begin == m_end && !fill();
+}
+
+AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* input) : m_finalPath(path) {
+    struct stat info {};
+    const bool exists = ::stat(path.c_str(), &info) == 0;
+    if (exists && input != nullptr && info.st_dev == input->device() && info.st_ino == input->inode()) {
+        throw EFileError("Twofish: The output file is the input file; choose another output file");
+    }
+    if (exists && S_ISDIR(info.st_mode)) {
+        throwCannotOpenOutput();
+    }
+
+    if (exists && !S_ISREG(info.st_mode)) {
+        m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        if (m_fd < 0) {
+            throwCannotOpenOutput();
+        }
+    } else {
+        // Replace what a link points to, not the link itself.
+        if (exists) {
+            char resolved[PATH_MAX];
+            if (::realpath(path.c_str(), resolved) == nullptr || ::access(resolved, W_OK) != 0) {
+                throwCannotOpenOutput();
+            }
+            m_finalPath = resolved;
+        }
+        std::string pattern = directoryOf(m_finalPath) + "/." + fileNameOf(m_finalPath) + ".XXXXXX";
+        m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+        if (m_fd < 0) {
+            throwCannotOpenOutput();
+        }
+        m_temporaryPath = pattern;
+        ::fchmod(m_fd, exists ? (info.st_mode & 07777) : newFileMode());
+    }
+    m_buffer = std::make_unique<std::uint8_t[]>(kIoBufferSize);
+}
+
+AtomicOutputFile::~AtomicOutputFile() {
+    secureWipe(m_buffer.get(), kIoBufferSize);
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_temporaryPath.empty()) {
+        ::unlink(m_temporaryPath.c_str());
+    }
+}
+
+void AtomicOutputFile::writeAll(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(m_fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            throwWriteError();
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+void AtomicOutputFile::flushBuffer() {
+    writeAll(m_buffer.get(), m_used);
+    m_used = 0;
+}
+
+void AtomicOutputFile::write(const std::uint8_t* data, std::size_t size) {
+    if (m_used + size > kIoBufferSize) {
+        flushBuffer();
+    }
+    if (size >= kIoBufferSize) {
+        writeAll(data, size);
+        return;
+    }
+    std::memcpy(m_buffer.get() + m_used, data, size);
+    m_used += size;
+}
+
+void AtomicOutputFile::commit() {
+    flushBuffer();
+    if (m_temporaryPath.empty()) {
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0) {
+            throwWriteError();
+        }
+        return;
+    }
+    // The data must be on disk before the rename makes it the output, or a
+    // crash could leave an empty file where the old one was.
+    if (::fdatasync(m_fd) != 0) {
+        throwWriteError();
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        throwWriteError();
+    }
+    if (::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+        throwWriteError();
+    }
+    m_temporaryPath.clear();
+}
+
+} // namespace velloquin

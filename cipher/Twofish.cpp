@@ -1,0 +1,156 @@
+#include "Twofish.h"
+
+#include "FileStreams.h"
+#include "Radix64.h"
+#include "SecureWipe.h"
+#include "TwofishModes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace velloquin {
+
+using twofish::BlockSize;
+
+namespace {
+
+std::uint8_t* bytesOf(std::string& text) {
+    return reinterpret_cast<std::uint8_t*>(text.data());
+}
+
+} // namespace
+
+TTwofish::~TTwofish() {
+    Burn();
+    secureWipe(m_dataBuffer.data(), m_dataBuffer.size());
+}
+
+void TTwofish::SetKeyString(std::string_view key) {
+    if (key.empty() || key.size() > twofish::MaxKeyLength) {
+        throw EKeyError("Twofish: Key must be between 1 and 156 bytes");
+    }
+    twofish::InitKey(m_schedule, KeySize, reinterpret_cast<const std::uint8_t*>(key.data()), key.size());
+    m_keySet = true;
+}
+
+void TTwofish::SetIVString(std::string_view iv) {
+    m_chainRegister.fill(0);
+    for (std::size_t i = 0; i < iv.size(); ++i) {
+        m_chainRegister[i % BlockSize] ^= static_cast<std::uint8_t>(iv[i]);
+    }
+    m_ivSet = true;
+}
+
+void TTwofish::Burn() noexcept {
+    secureWipe(m_chainRegister.data(), m_chainRegister.size());
+    secureWipe(&m_schedule, sizeof m_schedule);
+    m_keySet = false;
+    m_ivSet = false;
+}
+
+void TTwofish::CheckKeyAndIV() const {
+    if (!m_keySet) {
+        throw EKeyError("Twofish: Key not set");
+    }
+    if (CipherMode != TCipherMode::ECB && !m_ivSet) {
+        throw EKeyError("Twofish: IV not set");
+    }
+}
+
+void TTwofish::EncryptBuffer(std::size_t count) {
+    CheckKeyAndIV();
+    twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
+}
+
+void TTwofish::DecryptBuffer(std::size_t count) {
+    CheckKeyAndIV();
+    twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
+}
+
+std::string TTwofish::EncryptString(std::string_view plain) {
+    CheckKeyAndIV();
+    if (plain.empty()) {
+        return {};
+    }
+    const std::size_t padding = BlockSize - plain.size() % BlockSize;
+    std::string cipher(plain.size() + padding, static_cast<char>(padding));
+    std::memcpy(cipher.data(), plain.data(), plain.size());
+    twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), bytesOf(cipher), cipher.size() / BlockSize);
+    if (StringMode == TStringMode::smEncode) {
+        return Radix64Encode(cipher);
+    }
+    return cipher;
+}
+
+std::string TTwofish::DecryptString(std::string_view cipher) {
+    CheckKeyAndIV();
+    if (cipher.empty()) {
+        return {};
+    }
+    std::string plain = StringMode == TStringMode::smEncode ? Radix64Decode(cipher) : std::string(cipher);
+    if (plain.size() < BlockSize) {
+        throw EInputError("Twofish: Input not valid - too short");
+    }
+    if (plain.size() % BlockSize != 0) {
+        throw EInputError("Twofish: Input not valid - not a whole number of 16-byte blocks (truncated or damaged)");
+    }
+    twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), bytesOf(plain), plain.size() / BlockSize);
+    // No further check: a wrong key or IV gives wrong bytes, not an error.
+    const auto last = static_cast<std::uint8_t>(plain.back());
+    plain.erase(plain.size() - (last >= 1 && last <= BlockSize ? last : 1));
+    return plain;
+}
+
+void TTwofish::EncryptFile(const std::string& inputPath, const std::string& outputPath) {
+    CheckKeyAndIV();
+    InputFile input(inputPath);
+    AtomicOutputFile output(outputPath, &input);
+    const WipeOnExit wipeBuffer(m_dataBuffer.data(), m_dataBuffer.size());
+    bool atEnd = false;
+    while (!atEnd) {
+        std::size_t count = input.read(m_dataBuffer.data(), ChunkSize);
+        atEnd = input.atEnd();
+        if (atEnd) {
+            const std::size_t padding = BlockSize - count % BlockSize;
+            std::memset(m_dataBuffer.data() + count, static_cast<int>(padding), padding);
+            count += padding;
+        }
+        EncryptBuffer(count);
+        output.write(m_dataBuffer.data(), count);
+    }
+    output.commit();
+}
+
+void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outputPath) {
+    CheckKeyAndIV();
+    InputFile input(inputPath);
+    AtomicOutputFile output(outputPath, &input);
+    const WipeOnExit wipeBuffer(m_dataBuffer.data(), m_dataBuffer.size());
+    bool atEnd = false;
+    bool empty = true;
+    while (!atEnd) {
+        std::size_t count = input.read(m_dataBuffer.data(), ChunkSize);
+        atEnd = input.atEnd();
+        empty = empty && count == 0;
+        if (count % BlockSize != 0 || empty) {
+            throw EInputError("Twofish: Input file is not an encrypted file - its length is not a positive "
+                              "multiple of 16 bytes");
+        }
+        DecryptBuffer(count);
+        if (atEnd) {
+            const std::uint8_t padding = m_dataBuffer[count - 1];
+            const bool valid = padding >= 1 && padding <= BlockSize &&
+                               std::all_of(m_dataBuffer.data() + count - padding, m_dataBuffer.data() + count,
+                                           [padding](std::uint8_t byte) { return byte == padding; });
+            if (!valid) {
+                throw EInputError("Twofish: Input file could not be decrypted - wrong password, or not a file "
+                                  "encrypted with this program");
+            }
+            count -= padding;
+        }
+        output.write(m_dataBuffer.data(), count);
+    }
+    output.commit();
+}
+
+} // namespace velloquin

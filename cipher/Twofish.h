@@ -1,0 +1,69 @@
+#pragma once
+
+#include "CipherErrors.h"
+#include "TwofishKeySchedule.h"
+#include "TwofishTypes.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+// The Twofish cipher component: a key schedule, an IV that doubles as the
+// chaining register, and string and file operations in one of four chaining
+// modes. The chain runs on from one operation to the next; SetIVString starts
+// a new one.
+//
+// Typical use: Burn, SetKeyString, SetIVString, one or more operations, Burn.
+class TTwofish {
+public:
+    static constexpr std::size_t ChunkSize = 4096;
+
+    TTwofish() = default;
+    ~TTwofish();
+    TTwofish(const TTwofish&) = delete;
+    TTwofish& operator=(const TTwofish&) = delete;
+
+    // Read and written directly. KeySize is taken when the key is set.
+    TCipherMode CipherMode = TCipherMode::ECB;
+    TKeySize KeySize = TKeySize::Small128;
+    TStringMode StringMode = TStringMode::smEncode;
+
+    // 1..156 bytes; only the first 16, 24 or 32 count, by KeySize.
+    void SetKeyString(std::string_view key);
+    // Any length: the bytes are folded by xor onto 16 bytes. Restarts the chain.
+    void SetIVString(std::string_view iv);
+    // Wipes key, IV and chain; the properties stay.
+    void Burn() noexcept;
+
+    // Pads to whole blocks (p bytes of value p, p = 1..16) and encrypts; in
+    // smEncode the result is in the radix-64 text form. Empty in, empty out.
+    std::string EncryptString(std::string_view plain);
+    std::string DecryptString(std::string_view cipher);
+
+    // The whole input padded once at its end and encrypted; no header. The
+    // output appears only when the whole operation succeeded.
+    void EncryptFile(const std::string& inputPath, const std::string& outputPath);
+    void DecryptFile(const std::string& inputPath, const std::string& outputPath);
+
+    bool KeySet() const { return m_keySet; }
+    bool IVSet() const { return m_ivSet; }
+
+private:
+    void CheckKeyAndIV() const;
+    // Transform the first `count` bytes of DataBuffer, a multiple of 16.
+    void EncryptBuffer(std::size_t count);
+    void DecryptBuffer(std::size_t count);
+
+    bool m_keySet = false;
+    bool m_ivSet = false;
+    std::array<std::uint8_t, twofish::BlockSize> m_chainRegister{};
+    twofish::KeySchedule m_schedule;
+    // One file chunk plus room for the padding block.
+    std::array<std::uint8_t, ChunkSize + twofish::BlockSize> m_dataBuffer{};
+};
+
+} // namespace velloquin

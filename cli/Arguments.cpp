@@ -1,0 +1,54 @@
+#include "Arguments.h"
+
+namespace velloquin::cli {
+
+namespace {
+
+// Accepts "--name VALUE" and "--name=VALUE".
+bool takeValueOption(const std::string& name, const std::vector<std::string>& words, std::size_t& index,
+                     std::optional<std::string>& target) {
+    const std::string& word = words[index];
+    std::string value;
+    if (word == name) {
+        if (index + 1 >= words.size()) {
+            throw UsageError(name + " needs a file name (or - for standard input)");
+        }
+        value = words[++index];
+    } else if (word.starts_with(name + "=")) {
+        value = word.substr(name.size() + 1);
+    } else {
+        return false;
+    }
+    if (target) {
+        throw UsageError(name + " is given twice");
+    }
+    target = value;
+    return true;
+}
+
+} // namespace
+
+Arguments parseArguments(const std::vector<std::string>& words) {
+    Arguments arguments;
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (optionsEnded || word == "-" || !word.starts_with('-')) {
+            if (arguments.command.empty()) {
+                arguments.command = word;
+            } else {
+                arguments.operands.push_back(word);
+            }
+        } else if (word == "--") {
+            optionsEnded = true;
+        } else if (word == "--help" || word == "-h") {
+            arguments.help = true;
+        } else if (!takeValueOption("--password-file", words, i, arguments.passwordFile) &&
+                   !takeValueOption("--key-file", words, i, arguments.keyFile)) {
+            throw UsageError("unknown option " + word);
+        }
+    }
+    return arguments;
+}
+
+} // namespace velloquin::cli

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace velloquin::cli {
+
+// A command line that does not fit the command's synopsis (exit status 2).
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+    std::string command;
+    std::vector<std::string> operands;
+    std::optional<std::string> passwordFile;
+    std::optional<std::string> keyFile;
+    bool help = false;
+};
+
+// argv without the program name. "-" is an operand; "--" ends the options.
+Arguments parseArguments(const std::vector<std::string>& words);
+
+} // namespace velloquin::cli

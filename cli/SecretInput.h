@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace velloquin::cli {
+
+// Secrets (password, cipher key) come from a file, from standard input, or from
+// the terminal without echo; never from the command line or the environment.
+
+// The content of `path` ("-" for standard input) without one trailing line break.
+std::string readSecretFile(const std::string& path);
+
+// Asks on the controlling terminal with echo off. Throws std::runtime_error
+// when there is no terminal to ask on.
+std::string promptSecret(const std::string& prompt);
+
+} // namespace velloquin::cli
