@@ -143,8 +143,8 @@ void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outp
                                std::all_of(m_dataBuffer.data() + count - padding, m_dataBuffer.data() + count,
                                            [padding](std::uint8_t byte) { return byte == padding; });
             if (!valid) {
-                throw EInputError("Twofish: Input file could not be decrypted - wrong password, or not a file "
-                                  "encrypted with this program");
+                throw EInputError("Twofish: Input file could not be decrypted - it is damaged, or was not "
+                                  "encrypted with this cipher key");
             }
             count -= padding;
         }

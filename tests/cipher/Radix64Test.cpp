@@ -13,6 +13,10 @@ struct Example {
     const char* text;
 };
 
+void PrintTo(const Example& example, std::ostream* out) {
+    *out << '"' << example.bytes << '"';
+}
+
 class Radix64Example : public testing::TestWithParam<Example> {};
 
 TEST_P(Radix64Example, EncodesAndDecodes) {

@@ -1,3 +1,4 @@
+#include "CipherPrinters.h"
 #include "TestSupport.h"
 #include "Twofish.h"
 

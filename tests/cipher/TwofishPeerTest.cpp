@@ -52,6 +52,10 @@ struct ModeCase {
     const char* name;
 };
 
+void PrintTo(const ModeCase& mode, std::ostream* out) {
+    *out << mode.name;
+}
+
 class LibgcryptAgreement : public testing::TestWithParam<ModeCase> {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gcry_check_version(nullptr)); }

@@ -1,3 +1,4 @@
+#include "CipherPrinters.h"
 #include "Radix64.h"
 #include "TestSupport.h"
 #include "Twofish.h"

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace velloquin::test {
+
+struct ProcessResult {
+    int exitStatus = -1;
+    std::string standardOutput;
+    std::string standardError;
+};
+
+// Runs `program` with `arguments`, feeding `standardInput`, in a new session
+// without a controlling terminal (so it cannot prompt), and waits for it.
+ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const std::string& standardInput = {});
+
+} // namespace velloquin::test

@@ -1,0 +1,80 @@
+#include "TextLines.h"
+
+#include "Twofish.h"
+
+#include <gtest/gtest.h>
+
+using namespace velloquin;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+struct SplitCase {
+    const char* text;
+    Lines lines;
+};
+
+void PrintTo(const SplitCase& c, std::ostream* out) {
+    *out << testing::PrintToString(std::string(c.text));
+}
+
+class SplitLines : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(SplitLines, BreaksAtEveryKindOfLineEnd) {
+    EXPECT_EQ(cli::splitLines(GetParam().text), GetParam().lines);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SplitLines,
+                         testing::Values(SplitCase{"", {}}, SplitCase{"a", {"a"}}, SplitCase{"a\n", {"a"}},
+                                         SplitCase{"a\r\nb", {"a", "b"}}, SplitCase{"a\rb\nc\r\n", {"a", "b", "c"}},
+                                         SplitCase{"a\n\nb", {"a", "", "b"}}, SplitCase{"\n", {""}},
+                                         SplitCase{"a\r\n\r\n", {"a", ""}}, SplitCase{"a\n\r", {"a", ""}},
+                                         SplitCase{"\r\r", {"", ""}}));
+
+TEST(JoinLines, UsesCRLFBetweenLinesOnly) {
+    EXPECT_EQ(cli::joinLines({}), "");
+    EXPECT_EQ(cli::joinLines({"a"}), "a");
+    EXPECT_EQ(cli::joinLines({"a", "", "b"}), "a\r\n\r\nb");
+}
+
+struct ReadyCipher : TTwofish {
+    ReadyCipher() {
+        CipherMode = TCipherMode::CBC;
+        SetKeyString("Velloquin");
+        SetIVString("pass");
+    }
+};
+
+TEST(LinePasses, LinesChainAndEmptyLinesDoNotAdvanceTheChain) {
+    Lines lines = {"first", "", "second"};
+    ReadyCipher cipher;
+    cli::encryptLines(cipher, lines);
+
+    ReadyCipher reference;
+    const std::string first = reference.EncryptString("first");
+    const std::string second = reference.EncryptString("second");
+    EXPECT_EQ(lines, (Lines{first, "", second}));
+
+    ReadyCipher decryptor;
+    cli::decryptLines(decryptor, lines);
+    EXPECT_EQ(lines, (Lines{"first", "", "second"}));
+}
+
+TEST(LinePasses, DecryptionIsAllOrNothing) {
+    Lines lines = {"first", "second", "third"};
+    ReadyCipher cipher;
+    cli::encryptLines(cipher, lines);
+    lines[1] = "damaged";
+    const Lines before = lines;
+
+    ReadyCipher decryptor;
+    try {
+        cli::decryptLines(decryptor, lines);
+        FAIL() << "a line of 7 characters cannot be decrypted";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "line 2: Twofish: Input not valid - too short");
+    }
+    EXPECT_EQ(lines, before);
+}
+
+} // namespace
