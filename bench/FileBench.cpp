@@ -1,0 +1,212 @@
+// Whole files: EncryptFile and DecryptFile of a 256 MiB file against cp (the
+// I/O floor) and gpg doing the same job with Twofish; and the peak memory of
+// velloquin-cli on a 1 KiB and a 1 GiB file.
+#include "Registration.h"
+#include "Twofish.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::size_t kMiB = 1024 * 1024;
+constexpr std::size_t kFileSize = 256 * kMiB;
+
+// A scratch folder with the input files, made once and removed at exit.
+class Scratch {
+public:
+    static Scratch& instance() {
+        static Scratch scratch;
+        return scratch;
+    }
+    fs::path path(const std::string& name) const { return m_folder / name; }
+    ~Scratch() {
+        std::error_code ignored;
+        fs::remove_all(m_folder, ignored);
+    }
+    Scratch(const Scratch&) = delete;
+    Scratch& operator=(const Scratch&) = delete;
+
+private:
+    Scratch() {
+        std::string pattern = (fs::temp_directory_path() / "velloquin-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a scratch folder");
+        }
+        m_folder = pattern;
+        std::ofstream(path("password")) << "bench password\n";
+        fs::create_directory(path("gnupg"));
+        fs::permissions(path("gnupg"), fs::perms::owner_all);
+    }
+    fs::path m_folder;
+};
+
+fs::path inputOfSize(std::size_t size) {
+    const fs::path file = Scratch::instance().path("input-" + std::to_string(size));
+    if (!fs::exists(file)) {
+        std::mt19937_64 generator(size);
+        std::vector<std::uint64_t> chunk(kMiB / 8);
+        std::ofstream out(file, std::ios::binary);
+        for (std::size_t written = 0; written < size; written += kMiB) {
+            for (auto& word : chunk) {
+                word = generator();
+            }
+            out.write(reinterpret_cast<const char*>(chunk.data()),
+                      static_cast<std::streamsize>(std::min(kMiB, size - written)));
+        }
+    }
+    return file;
+}
+
+// Runs a program and returns the peak resident size of the child, in KiB.
+long runProgram(const std::vector<std::string>& argv) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::vector<char*> args;
+        for (const auto& arg : argv) {
+            args.push_back(const_cast<char*>(arg.c_str()));
+        }
+        args.push_back(nullptr);
+        ::setenv("GNUPGHOME", Scratch::instance().path("gnupg").c_str(), 1);
+        ::execvp(args[0], args.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        throw std::runtime_error(argv[0] + " failed");
+    }
+    return usage.ru_maxrss;
+}
+
+void prepare(velloquin::TTwofish& cipher) {
+    cipher.CipherMode = velloquin::TCipherMode::CBC;
+    cipher.Burn();
+    cipher.SetKeyString("Velloquin");
+    cipher.SetIVString("bench password");
+}
+
+void finish(benchmark::State& state) {
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+void velloquinEncrypt(benchmark::State& state) {
+    const auto in = inputOfSize(kFileSize).string();
+    const auto out = Scratch::instance().path("encrypted").string();
+    velloquin::TTwofish cipher;
+    for (auto _ : state) {
+        prepare(cipher);
+        cipher.EncryptFile(in, out);
+    }
+    finish(state);
+}
+
+void velloquinDecrypt(benchmark::State& state) {
+    const auto encrypted = Scratch::instance().path("encrypted-input").string();
+    velloquin::TTwofish cipher;
+    if (!fs::exists(encrypted)) {
+        prepare(cipher);
+        cipher.EncryptFile(inputOfSize(kFileSize).string(), encrypted);
+    }
+    const auto out = Scratch::instance().path("decrypted").string();
+    for (auto _ : state) {
+        prepare(cipher);
+        cipher.DecryptFile(encrypted, out);
+    }
+    finish(state);
+}
+
+void copyFile(benchmark::State& state) {
+    const auto in = inputOfSize(kFileSize).string();
+    const auto out = Scratch::instance().path("copy").string();
+    for (auto _ : state) {
+        runProgram({"cp", in, out});
+    }
+    finish(state);
+}
+
+std::vector<std::string> gpgCommand() {
+    return {"gpg", "--batch", "--yes", "--quiet", "--pinentry-mode", "loopback", "--passphrase-file",
+            Scratch::instance().path("password").string()};
+}
+
+void gpgEncrypt(benchmark::State& state) {
+    auto command = gpgCommand();
+    for (const char* word : {"--symmetric", "--cipher-algo", "TWOFISH", "--compress-algo", "none", "--output"}) {
+        command.emplace_back(word);
+    }
+    command.push_back(Scratch::instance().path("gpg-encrypted").string());
+    command.push_back(inputOfSize(kFileSize).string());
+    for (auto _ : state) {
+        runProgram(command);
+    }
+    finish(state);
+}
+
+void gpgDecrypt(benchmark::State& state) {
+    const auto encrypted = Scratch::instance().path("gpg-encrypted").string();
+    auto command = gpgCommand();
+    if (!fs::exists(encrypted)) {
+        for (const char* word : {"--symmetric", "--cipher-algo", "TWOFISH", "--compress-algo", "none", "--output"}) {
+            command.emplace_back(word);
+        }
+        command.push_back(encrypted);
+        command.push_back(inputOfSize(kFileSize).string());
+        runProgram(command);
+        command = gpgCommand();
+    }
+    command.insert(command.end(), {"--decrypt", "--output", Scratch::instance().path("gpg-decrypted").string()});
+    command.push_back(encrypted);
+    for (auto _ : state) {
+        runProgram(command);
+    }
+    finish(state);
+}
+
+// Peak resident size of the tool on a small and on a large file: the difference
+// shows whether memory grows with the file.
+void cliMemory(benchmark::State& state) {
+    const auto password = Scratch::instance().path("password").string();
+    const auto out = Scratch::instance().path("cli-out").string();
+    long small = 0;
+    long large = 0;
+    for (auto _ : state) {
+        small = runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password,
+                            inputOfSize(1024).string(), out});
+        large = runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password,
+                            inputOfSize(1024 * kMiB).string(), out});
+    }
+    state.counters["rss_1KiB_KiB"] = static_cast<double>(small);
+    state.counters["rss_1GiB_KiB"] = static_cast<double>(large);
+    state.counters["growth_KiB"] = static_cast<double>(large - small);
+}
+
+} // namespace
+
+void registerFileBenchmarks() {
+    const auto wholeFile = [](benchmark::internal::Benchmark* bench) {
+        bench->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    };
+    wholeFile(benchmark::RegisterBenchmark("file encrypt/velloquin", velloquinEncrypt));
+    wholeFile(benchmark::RegisterBenchmark("file encrypt/cp", copyFile));
+    wholeFile(benchmark::RegisterBenchmark("file encrypt/gpg", gpgEncrypt));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt/velloquin", velloquinDecrypt));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt/cp", copyFile));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt/gpg", gpgDecrypt));
+    benchmark::RegisterBenchmark("memory/velloquin-cli", cliMemory)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+void registerBlockModeBenchmarks();
+void registerLinePassBenchmarks();
+void registerFileBenchmarks();
