@@ -1,6 +1,9 @@
 #include "TwofishModes.h"
 
 #include "TwofishRounds.h"
+#include "TwofishWide.h"
+
+#include <cstring>
 
 namespace velloquin::twofish {
 
@@ -19,6 +22,11 @@ Words xorWords(const Words& x, const Words& y) noexcept {
 
 void ecbEncrypt(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
     std::size_t i = 0;
+    if (wide::Available()) {
+        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
+            wide::Encrypt16(ks, data + 16 * i, data + 16 * i);
+        }
+    }
     for (; i + kLanes <= blocks; i += kLanes) {
         Words lanes[kLanes];
         for (int j = 0; j < kLanes; ++j) {
@@ -38,6 +46,11 @@ void ecbEncrypt(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) n
 
 void ecbDecrypt(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
     std::size_t i = 0;
+    if (wide::Available()) {
+        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
+            wide::Decrypt16(ks, data + 16 * i, data + 16 * i);
+        }
+    }
     for (; i + kLanes <= blocks; i += kLanes) {
         Words lanes[kLanes];
         for (int j = 0; j < kLanes; ++j) {
@@ -70,6 +83,19 @@ void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
 void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
     Words previous = load(chain);
     std::size_t i = 0;
+    if (wide::Available()) {
+        std::uint8_t cipher[16 * wide::Blocks];
+        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
+            std::uint8_t* block = data + 16 * i;
+            std::memcpy(cipher, block, sizeof cipher);
+            wide::Decrypt16(ks, block, block);
+            store(block, xorWords(load(block), previous));
+            for (std::size_t j = 1; j < wide::Blocks; ++j) {
+                store(block + 16 * j, xorWords(load(block + 16 * j), load(cipher + 16 * (j - 1))));
+            }
+            previous = load(cipher + 16 * (wide::Blocks - 1));
+        }
+    }
     for (; i + kLanes <= blocks; i += kLanes) {
         Words cipher[kLanes];
         Words lanes[kLanes];
@@ -110,6 +136,19 @@ void cfbEncrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
 void cfbDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
     Words previous = load(chain);
     std::size_t i = 0;
+    if (wide::Available()) {
+        std::uint8_t keystream[16 * wide::Blocks];
+        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
+            std::uint8_t* block = data + 16 * i;
+            store(keystream, previous);
+            std::memcpy(keystream + 16, block, 16 * (wide::Blocks - 1));
+            previous = load(block + 16 * (wide::Blocks - 1));
+            wide::Encrypt16(ks, keystream, keystream);
+            for (std::size_t j = 0; j < wide::Blocks; ++j) {
+                store(block + 16 * j, xorWords(load(block + 16 * j), load(keystream + 16 * j)));
+            }
+        }
+    }
     for (; i + kLanes <= blocks; i += kLanes) {
         Words cipher[kLanes];
         Words lanes[kLanes];

@@ -27,7 +27,8 @@ TEST(NettleAgreement, BlocksMatchForEveryKeyLength) {
     for (const Case c : {Case{TKeySize::Small128, 16}, Case{TKeySize::Med192, 24}, Case{TKeySize::Large256, 32}}) {
         for (std::uint32_t seed = 0; seed < 50; ++seed) {
             const std::string key = randomBytes(c.keyBytes, seed);
-            const std::string plain = randomBytes(16 * 8, seed + 1000);
+            // 37 blocks: two groups for the 16-block path, then the 4-block and the single-block ones.
+            const std::string plain = randomBytes(16 * 37, seed + 1000);
 
             twofish_ctx peer;
             twofish_set_key(&peer, key.size(), asBytes(key));
@@ -69,7 +70,7 @@ TEST_P(LibgcryptAgreement, ChainingModesMatch) {
         for (std::uint32_t seed = 0; seed < 20; ++seed) {
             const std::string key = randomBytes(static_cast<std::size_t>(keyBits) / 8, seed);
             const std::string iv = randomBytes(16, seed + 100);
-            const std::string plain = randomBytes(seed * 37 % 300 + 1, seed + 200);
+            const std::string plain = randomBytes(seed * 97 % 1000 + 1, seed + 200);
 
             TTwofish cipher;
             cipher.CipherMode = mode.mode;
