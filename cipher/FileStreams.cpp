@@ -135,11 +135,11 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* inp
         m_temporaryPath = pattern;
         ::fchmod(m_fd, exists ? (info.st_mode & 07777) : newFileMode());
     }
-    m_buffer = std::make_unique<std::uint8_t[]>(kIoBufferSize);
+    m_writer = std::make_unique<BackgroundWriter>(m_fd);
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
-    secureWipe(m_buffer.get(), kIoBufferSize);
+    m_writer.reset();
     if (m_fd >= 0) {
         ::close(m_fd);
     }
@@ -148,50 +148,13 @@ AtomicOutputFile::~AtomicOutputFile() {
     }
 }
 
-void AtomicOutputFile::writeAll(const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(m_fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            throwWriteError();
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-}
-
-void AtomicOutputFile::flushBuffer() {
-    writeAll(m_buffer.get(), m_used);
-    m_used = 0;
-}
-
-void AtomicOutputFile::write(const std::uint8_t* data, std::size_t size) {
-    if (m_used + size > kIoBufferSize) {
-        flushBuffer();
-    }
-    if (size >= kIoBufferSize) {
-        writeAll(data, size);
-        return;
-    }
-    std::memcpy(m_buffer.get() + m_used, data, size);
-    m_used += size;
-}
+void AtomicOutputFile::write(const std::uint8_t* data, std::size_t size) { m_writer->write(data, size); }
 
 void AtomicOutputFile::commit() {
-    flushBuffer();
-    if (m_temporaryPath.empty()) {
-        const int fd = m_fd;
-        m_fd = -1;
-        if (::close(fd) != 0) {
-            throwWriteError();
-        }
-        return;
-    }
+    m_writer->finish();
     // The data must be on disk before the rename makes it the output, or a
     // crash could leave an empty file where the old one was.
-    if (::fdatasync(m_fd) != 0) {
+    if (!m_temporaryPath.empty() && ::fdatasync(m_fd) != 0) {
         throwWriteError();
     }
     const int fd = m_fd;
@@ -199,10 +162,12 @@ void AtomicOutputFile::commit() {
     if (::close(fd) != 0) {
         throwWriteError();
     }
-    if (::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
-        throwWriteError();
+    if (!m_temporaryPath.empty()) {
+        if (::rename(m_temporaryPath.c_str(), m_finalPath.c_str()) != 0) {
+            throwWriteError();
+        }
+        m_temporaryPath.clear();
     }
-    m_temporaryPath.clear();
 }
 
 } // namespace velloquin

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackgroundWriter.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -58,14 +60,10 @@ public:
     void commit();
 
 private:
-    void flushBuffer();
-    void writeAll(const std::uint8_t* data, std::size_t size);
-
     int m_fd = -1;
     std::string m_finalPath;
     std::string m_temporaryPath; // empty when writing in place
-    std::unique_ptr<std::uint8_t[]> m_buffer;
-    std::size_t m_used = 0;
+    std::unique_ptr<BackgroundWriter> m_writer;
 };
 
 } // namespace velloquin

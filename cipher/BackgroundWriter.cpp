@@ -1,0 +1,128 @@
+#include "BackgroundWriter.h"
+
+#include "CipherErrors.h"
+#include "SecureWipe.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace velloquin {
+
+namespace {
+
+// Asking the kernel to start writing back every few MiB keeps the dirty data
+// small, so the final sync of the file has little left to wait for.
+constexpr off_t kWritebackStep = 8 * 1024 * 1024;
+
+bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+[[noreturn]] void throwWriteError() { throw EFileError("Twofish: Error writing output file"); }
+
+} // namespace
+
+BackgroundWriter::BackgroundWriter(int fd) : m_fd(fd) {
+    for (auto& buffer : m_buffers) {
+        buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
+    }
+    m_thread = std::thread(&BackgroundWriter::run, this);
+}
+
+BackgroundWriter::~BackgroundWriter() {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_stopping = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+    for (auto& buffer : m_buffers) {
+        secureWipe(buffer.get(), kBufferSize);
+    }
+}
+
+void BackgroundWriter::write(const std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const std::size_t take = std::min(size, kBufferSize - m_used);
+        std::memcpy(m_buffers[m_filling].get() + m_used, data, take);
+        m_used += take;
+        data += take;
+        size -= take;
+        if (m_used == kBufferSize) {
+            handOff();
+        }
+    }
+}
+
+void BackgroundWriter::finish() {
+    if (m_used > 0) {
+        handOff();
+    }
+    std::unique_lock lock(m_mutex);
+    waitUntilIdle(lock);
+}
+
+void BackgroundWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
+    m_changed.wait(lock, [this] { return m_pending == nullptr; });
+    if (m_failed) {
+        throwWriteError();
+    }
+}
+
+void BackgroundWriter::handOff() {
+    {
+        std::unique_lock lock(m_mutex);
+        waitUntilIdle(lock);
+        m_pending = m_buffers[m_filling].get();
+        m_pendingSize = m_used;
+    }
+    m_changed.notify_all();
+    m_filling = 1 - m_filling;
+    m_used = 0;
+}
+
+void BackgroundWriter::run() {
+    off_t written = 0;
+    off_t writebackStart = 0;
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        m_changed.wait(lock, [this] { return m_pending != nullptr || m_stopping; });
+        if (m_pending == nullptr) {
+            return;
+        }
+        const std::uint8_t* data = m_pending;
+        const std::size_t size = m_pendingSize;
+        const bool skip = m_failed;
+        lock.unlock();
+
+        bool ok = skip || writeAll(m_fd, data, size);
+        if (ok && !skip) {
+            written += static_cast<off_t>(size);
+            if (written - writebackStart >= kWritebackStep) {
+                // Only a hint: a descriptor that is not a regular file refuses it, harmlessly.
+                ::sync_file_range(m_fd, writebackStart, written - writebackStart, SYNC_FILE_RANGE_WRITE);
+                writebackStart = written;
+            }
+        }
+
+        lock.lock();
+        m_failed = m_failed || !ok;
+        m_pending = nullptr;
+        m_changed.notify_all();
+    }
+}
+
+} // namespace velloquin
