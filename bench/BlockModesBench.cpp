@@ -16,7 +16,9 @@ using velloquin::TCipherMode;
 constexpr std::size_t kBufferSize = 64 * 1024;
 constexpr std::uint8_t kKey[16] = {'V', 'e', 'l', 'l', 'o', 'q', 'u', 'i', 'n'};
 
-std::vector<std::uint8_t> buffer() { return std::vector<std::uint8_t>(kBufferSize, 0x5A); }
+std::vector<std::uint8_t> buffer() {
+    return std::vector<std::uint8_t>(kBufferSize, 0x5A);
+}
 
 void finish(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kBufferSize));

@@ -138,7 +138,13 @@ void copyFile(benchmark::State& state) {
 }
 
 std::vector<std::string> gpgCommand() {
-    return {"gpg", "--batch", "--yes", "--quiet", "--pinentry-mode", "loopback", "--passphrase-file",
+    return {"gpg",
+            "--batch",
+            "--yes",
+            "--quiet",
+            "--pinentry-mode",
+            "loopback",
+            "--passphrase-file",
             Scratch::instance().path("password").string()};
 }
 
@@ -183,10 +189,10 @@ void cliMemory(benchmark::State& state) {
     long small = 0;
     long large = 0;
     for (auto _ : state) {
-        small = runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password,
-                            inputOfSize(1024).string(), out});
-        large = runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password,
-                            inputOfSize(1024 * kMiB).string(), out});
+        small = runProgram(
+            {VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, inputOfSize(1024).string(), out});
+        large = runProgram(
+            {VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, inputOfSize(1024 * kMiB).string(), out});
     }
     state.counters["rss_1KiB_KiB"] = static_cast<double>(small);
     state.counters["rss_1GiB_KiB"] = static_cast<double>(large);

@@ -5,7 +5,9 @@
 
 namespace bench {
 
-NettleTwofish::NettleTwofish(const std::uint8_t* key16) { twofish_set_key(&m_context, 16, key16); }
+NettleTwofish::NettleTwofish(const std::uint8_t* key16) {
+    twofish_set_key(&m_context, 16, key16);
+}
 
 void NettleTwofish::ecb(Direction direction, std::uint8_t* data, std::size_t size) {
     if (direction == Direction::Encrypt) {
@@ -32,9 +34,13 @@ GcryptTwofish::GcryptTwofish(const std::uint8_t* key16, int mode) {
     }
 }
 
-GcryptTwofish::~GcryptTwofish() { gcry_cipher_close(m_handle); }
+GcryptTwofish::~GcryptTwofish() {
+    gcry_cipher_close(m_handle);
+}
 
-void GcryptTwofish::setIV(const std::uint8_t* iv) { gcry_cipher_setiv(m_handle, iv, 16); }
+void GcryptTwofish::setIV(const std::uint8_t* iv) {
+    gcry_cipher_setiv(m_handle, iv, 16);
+}
 
 void GcryptTwofish::run(Direction direction, std::uint8_t* data, std::size_t size) {
     if (direction == Direction::Encrypt) {

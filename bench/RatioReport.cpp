@@ -8,7 +8,9 @@ namespace {
 
 constexpr double kMB = 1e6;
 
-const char* verdict(double ratio, double target) { return ratio >= target ? "met" : "NOT met"; }
+const char* verdict(double ratio, double target) {
+    return ratio >= target ? "met" : "NOT met";
+}
 
 } // namespace
 

@@ -31,7 +31,9 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-[[noreturn]] void throwWriteError() { throw EFileError("Twofish: Error writing output file"); }
+[[noreturn]] void throwWriteError() {
+    throw EFileError("Twofish: Error writing output file");
+}
 
 } // namespace
 

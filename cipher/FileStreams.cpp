@@ -20,6 +20,8 @@ namespace {
 // stays fixed and small whatever the file size.
 constexpr std::size_t kIoBufferSize = 64 * 1024;
 
+constexpr const char* kStandardOutput = "/dev/stdout";
+
 [[noreturn]] void throwWriteError() {
     throw EFileError("Twofish: Error writing output file");
 }
@@ -113,7 +115,13 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* inp
         throwCannotOpenOutput();
     }
 
-    if (exists && !S_ISREG(info.st_mode)) {
+    if (path == kStandardOutput) {
+        // Already opened by the shell, perhaps for appending: write to it as it is.
+        m_fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0) {
+            throwCannotOpenOutput();
+        }
+    } else if (exists && !S_ISREG(info.st_mode)) {
         m_fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
         if (m_fd < 0) {
             throwCannotOpenOutput();
@@ -148,7 +156,9 @@ AtomicOutputFile::~AtomicOutputFile() {
     }
 }
 
-void AtomicOutputFile::write(const std::uint8_t* data, std::size_t size) { m_writer->write(data, size); }
+void AtomicOutputFile::write(const std::uint8_t* data, std::size_t size) {
+    m_writer->write(data, size);
+}
 
 void AtomicOutputFile::commit() {
     m_writer->finish();

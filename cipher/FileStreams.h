@@ -44,8 +44,8 @@ private:
 // The output of a file operation. A regular file is written under a temporary
 // name beside its final place and renamed over it only by commit(), so a failed
 // operation never leaves a half-written output nor harms an existing file.
-// Devices and pipes (/dev/stdout) cannot be replaced that way and are written
-// directly.
+// Devices, pipes and /dev/stdout (which the shell may have opened for
+// appending) cannot be replaced that way and are written directly.
 class AtomicOutputFile {
 public:
     // Throws EFileError when the output cannot be created, or is `input` itself

@@ -1,16 +1,10 @@
 #include "Commands.h"
 
-#include "FileStreams.h"
 #include "SecretInput.h"
 #include "SecureWipe.h"
 #include "TextLines.h"
 #include "Twofish.h"
-
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
-#include <stdexcept>
-#include <unistd.h>
+#include "WholeFile.h"
 
 namespace velloquin::cli {
 
@@ -50,54 +44,6 @@ void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsSta
     }
 }
 
-std::string readText(const std::string& path) {
-    const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-    }
-    std::string text;
-    char chunk[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            const int error = errno;
-            if (fd != STDIN_FILENO) {
-                ::close(fd);
-            }
-            if (got < 0) {
-                throw std::runtime_error("cannot read " + path + ": " + std::strerror(error));
-            }
-            break;
-        }
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-    secureWipe(chunk, sizeof chunk);
-    return text;
-}
-
-void writeText(const std::string& path, const std::string& text) {
-    if (path == "-") {
-        std::size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t written = ::write(STDOUT_FILENO, text.data() + done, text.size() - done);
-            if (written < 0 && errno == EINTR) {
-                continue;
-            }
-            if (written <= 0) {
-                throw std::runtime_error(std::string("cannot write to standard output: ") + std::strerror(errno));
-            }
-            done += static_cast<std::size_t>(written);
-        }
-        return;
-    }
-    AtomicOutputFile output(path);
-    output.write(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    output.commit();
-}
-
 void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&)) {
     const std::string input = arguments.operands.empty() ? "-" : arguments.operands[0];
     const std::string output = arguments.operands.size() < 2 ? "-" : arguments.operands[1];
@@ -105,7 +51,7 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
 
     TTwofish cipher;
     prepareCipher(cipher, arguments);
-    Secret text(readText(input));
+    Secret text(readWholeFile(input));
     std::vector<std::string> lines = splitLines(text.value);
     pass(cipher, lines);
     cipher.Burn();
@@ -113,7 +59,7 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
     for (auto& line : lines) {
         secureWipe(line.data(), line.size());
     }
-    writeText(output, result.value);
+    writeWholeFile(output, result.value);
 }
 
 void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const std::string&, const std::string&)) {

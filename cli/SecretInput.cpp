@@ -1,9 +1,7 @@
 #include "SecretInput.h"
 
-#include "SecureWipe.h"
+#include "WholeFile.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <stdexcept>
 #include <termios.h>
@@ -12,28 +10,6 @@
 namespace velloquin::cli {
 
 namespace {
-
-std::string readAll(int fd, const std::string& name) {
-    std::string content;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            const std::string reason = std::strerror(errno);
-            secureWipe(content.data(), content.size());
-            throw std::runtime_error("cannot read " + name + ": " + reason);
-        }
-        if (got == 0) {
-            break;
-        }
-        content.append(chunk, static_cast<std::size_t>(got));
-    }
-    secureWipe(chunk, sizeof chunk);
-    return content;
-}
 
 void dropOneLineBreak(std::string& text) {
     if (text.ends_with("\r\n")) {
@@ -71,22 +47,7 @@ private:
 } // namespace
 
 std::string readSecretFile(const std::string& path) {
-    std::string content;
-    if (path == "-") {
-        content = readAll(STDIN_FILENO, "standard input");
-    } else {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
-            throw std::runtime_error("cannot open " + path + ": " + std::strerror(errno));
-        }
-        try {
-            content = readAll(fd, path);
-        } catch (...) {
-            ::close(fd);
-            throw;
-        }
-        ::close(fd);
-    }
+    std::string content = readWholeFile(path);
     dropOneLineBreak(content);
     return content;
 }

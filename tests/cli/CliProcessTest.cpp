@@ -167,4 +167,15 @@ TEST_F(CliTest, UndecryptableLineIsNamedAndNothingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out"));
 }
 
+TEST_F(CliTest, StandardOutputRedirectedForAppendingIsAppendedTo) {
+    writeFile(m_folder / "plain.txt", "appended line");
+    writeFile(m_folder / "log.txt", "kept\n");
+    const std::string script = std::string("'") + VELLOQUIN_CLI_PATH + "' encrypt-text --password-file '" +
+                               m_passwordFile + "' '" + path("plain.txt") + "' >> '" + path("log.txt") + "'";
+    const auto result = runProcess("/bin/sh", {"-c", script});
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+    WindowCipher reference("s3cret");
+    EXPECT_EQ(readFile(m_folder / "log.txt"), "kept\n" + reference.EncryptString("appended line"));
+}
+
 } // namespace
