@@ -20,11 +20,12 @@ Words xorWords(const Words& x, const Words& y) noexcept {
     return {{x.w[0] ^ y.w[0], x.w[1] ^ y.w[1], x.w[2] ^ y.w[2], x.w[3] ^ y.w[3]}};
 }
 
-void ecbEncrypt(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
+template <bool Encrypt> void ecb(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
     std::size_t i = 0;
     if (wide::Available()) {
         for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
-            wide::Encrypt16(ks, data + 16 * i, data + 16 * i);
+            std::uint8_t* group = data + 16 * i;
+            Encrypt ? wide::Encrypt16(ks, group, group) : wide::Decrypt16(ks, group, group);
         }
     }
     for (; i + kLanes <= blocks; i += kLanes) {
@@ -32,38 +33,14 @@ void ecbEncrypt(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) n
         for (int j = 0; j < kLanes; ++j) {
             lanes[j] = load(data + 16 * (i + j));
         }
-        rounds::encryptRounds<kLanes>(ks, lanes);
+        Encrypt ? rounds::encryptRounds<kLanes>(ks, lanes) : rounds::decryptRounds<kLanes>(ks, lanes);
         for (int j = 0; j < kLanes; ++j) {
             store(data + 16 * (i + j), lanes[j]);
         }
     }
     for (; i < blocks; ++i) {
         Words one[1] = {load(data + 16 * i)};
-        rounds::encryptRounds<1>(ks, one);
-        store(data + 16 * i, one[0]);
-    }
-}
-
-void ecbDecrypt(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
-    std::size_t i = 0;
-    if (wide::Available()) {
-        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
-            wide::Decrypt16(ks, data + 16 * i, data + 16 * i);
-        }
-    }
-    for (; i + kLanes <= blocks; i += kLanes) {
-        Words lanes[kLanes];
-        for (int j = 0; j < kLanes; ++j) {
-            lanes[j] = load(data + 16 * (i + j));
-        }
-        rounds::decryptRounds<kLanes>(ks, lanes);
-        for (int j = 0; j < kLanes; ++j) {
-            store(data + 16 * (i + j), lanes[j]);
-        }
-    }
-    for (; i < blocks; ++i) {
-        Words one[1] = {load(data + 16 * i)};
-        rounds::decryptRounds<1>(ks, one);
+        Encrypt ? rounds::encryptRounds<1>(ks, one) : rounds::decryptRounds<1>(ks, one);
         store(data + 16 * i, one[0]);
     }
 }
@@ -191,7 +168,7 @@ void EncryptBlocks(TCipherMode mode, const KeySchedule& schedule, std::uint8_t* 
                    std::size_t blocks) noexcept {
     switch (mode) {
     case TCipherMode::ECB:
-        ecbEncrypt(schedule, data, blocks);
+        ecb<true>(schedule, data, blocks);
         return;
     case TCipherMode::CBC:
         cbcEncrypt(schedule, chain, data, blocks);
@@ -209,7 +186,7 @@ void DecryptBlocks(TCipherMode mode, const KeySchedule& schedule, std::uint8_t* 
                    std::size_t blocks) noexcept {
     switch (mode) {
     case TCipherMode::ECB:
-        ecbDecrypt(schedule, data, blocks);
+        ecb<false>(schedule, data, blocks);
         return;
     case TCipherMode::CBC:
         cbcDecrypt(schedule, chain, data, blocks);

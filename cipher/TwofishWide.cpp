@@ -78,25 +78,32 @@ VELLOQUIN_AVX2 inline __m256i key(const KeySchedule& ks, int index) noexcept {
     return _mm256_set1_epi32(static_cast<int>(ks.SubKeys[static_cast<std::size_t>(index)]));
 }
 
-// One round on the pairs (x0, x1) -> (y0, y1): the encryption direction.
-VELLOQUIN_AVX2 inline void encryptRound(const KeySchedule& ks, __m256i x0, __m256i x1, __m256i& y0, __m256i& y1,
-                                        int k) noexcept {
+// The round function F of the pair (x0, x1), with subkeys k and k + 1.
+struct RoundOutput {
+    __m256i f0;
+    __m256i f1;
+};
+
+VELLOQUIN_AVX2 inline RoundOutput roundFunction(const KeySchedule& ks, __m256i x0, __m256i x1, int k) noexcept {
     const __m256i t0 = g(ks, x0);
     const __m256i t1 = g(ks, rotl(x1, 8));
-    const __m256i f0 = _mm256_add_epi32(_mm256_add_epi32(t0, t1), key(ks, k));
-    const __m256i f1 = _mm256_add_epi32(_mm256_add_epi32(t0, _mm256_slli_epi32(t1, 1)), key(ks, k + 1));
-    y0 = rotl(_mm256_xor_si256(y0, f0), 31);
-    y1 = _mm256_xor_si256(rotl(y1, 1), f1);
+    return {_mm256_add_epi32(_mm256_add_epi32(t0, t1), key(ks, k)),
+            _mm256_add_epi32(_mm256_add_epi32(t0, _mm256_slli_epi32(t1, 1)), key(ks, k + 1))};
+}
+
+// One round: F of (x0, x1) mixed into (y0, y1), and its inverse.
+VELLOQUIN_AVX2 inline void encryptRound(const KeySchedule& ks, __m256i x0, __m256i x1, __m256i& y0, __m256i& y1,
+                                        int k) noexcept {
+    const RoundOutput f = roundFunction(ks, x0, x1, k);
+    y0 = rotl(_mm256_xor_si256(y0, f.f0), 31);
+    y1 = _mm256_xor_si256(rotl(y1, 1), f.f1);
 }
 
 VELLOQUIN_AVX2 inline void decryptRound(const KeySchedule& ks, __m256i x0, __m256i x1, __m256i& y0, __m256i& y1,
                                         int k) noexcept {
-    const __m256i t0 = g(ks, x0);
-    const __m256i t1 = g(ks, rotl(x1, 8));
-    const __m256i f0 = _mm256_add_epi32(_mm256_add_epi32(t0, t1), key(ks, k));
-    const __m256i f1 = _mm256_add_epi32(_mm256_add_epi32(t0, _mm256_slli_epi32(t1, 1)), key(ks, k + 1));
-    y0 = _mm256_xor_si256(rotl(y0, 1), f0);
-    y1 = rotl(_mm256_xor_si256(y1, f1), 31);
+    const RoundOutput f = roundFunction(ks, x0, x1, k);
+    y0 = _mm256_xor_si256(rotl(y0, 1), f.f0);
+    y1 = rotl(_mm256_xor_si256(y1, f.f1), 31);
 }
 
 VELLOQUIN_AVX2 inline void whiten(const KeySchedule& ks, Lanes& lanes, int first) noexcept {
