@@ -2,7 +2,9 @@
 
 #include "WholeFile.h"
 
+#include <csignal>
 #include <fcntl.h>
+#include <iterator>
 #include <stdexcept>
 #include <termios.h>
 #include <unistd.h>
@@ -19,28 +21,52 @@ void dropOneLineBreak(std::string& text) {
     }
 }
 
+// What a signal handler needs to give the terminal its echo back when the
+// user interrupts the prompt with Ctrl-C.
+int g_terminal = -1;
+termios g_savedSettings{};
+
+extern "C" void restoreTerminalAndDie(int signal) {
+    ::tcsetattr(g_terminal, TCSAFLUSH, &g_savedSettings);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+}
+
+// Turns the echo off while a secret is typed, and back on however the prompt ends.
 class TerminalEchoOff {
 public:
-    explicit TerminalEchoOff(int fd) : m_fd(fd) {
-        m_active = ::tcgetattr(fd, &m_saved) == 0;
-        if (m_active) {
-            termios quiet = m_saved;
-            quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-            quiet.c_lflag |= ECHONL;
-            ::tcsetattr(fd, TCSAFLUSH, &quiet);
+    explicit TerminalEchoOff(int fd) {
+        m_active = ::tcgetattr(fd, &g_savedSettings) == 0;
+        if (!m_active) {
+            return;
         }
+        g_terminal = fd;
+        struct sigaction restore {};
+        restore.sa_handler = restoreTerminalAndDie;
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &restore, &m_previousHandlers[i]);
+        }
+        termios quiet = g_savedSettings;
+        quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+        quiet.c_lflag |= ECHONL;
+        ::tcsetattr(fd, TCSAFLUSH, &quiet);
     }
     ~TerminalEchoOff() {
-        if (m_active) {
-            ::tcsetattr(m_fd, TCSAFLUSH, &m_saved);
+        if (!m_active) {
+            return;
         }
+        ::tcsetattr(g_terminal, TCSAFLUSH, &g_savedSettings);
+        for (std::size_t i = 0; i < std::size(kSignals); ++i) {
+            ::sigaction(kSignals[i], &m_previousHandlers[i], nullptr);
+        }
+        g_terminal = -1;
     }
     TerminalEchoOff(const TerminalEchoOff&) = delete;
     TerminalEchoOff& operator=(const TerminalEchoOff&) = delete;
 
 private:
-    int m_fd;
-    termios m_saved{};
+    static constexpr int kSignals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction m_previousHandlers[std::size(kSignals)]{};
     bool m_active = false;
 };
 
