@@ -91,6 +91,17 @@ long runProgram(const std::vector<std::string>& argv) {
     return usage.ru_maxrss;
 }
 
+// Every tool writes a new file each run, and starts with no dirty data of an
+// earlier run still queued for the disk, so that no tool pays for another's
+// write-back or for freeing the previous output.
+void startFromQuietDisk(benchmark::State& state, const std::string& output) {
+    state.PauseTiming();
+    std::error_code ignored;
+    fs::remove(output, ignored);
+    ::sync();
+    state.ResumeTiming();
+}
+
 void prepare(velloquin::TTwofish& cipher) {
     cipher.CipherMode = velloquin::TCipherMode::CBC;
     cipher.Burn();
@@ -107,6 +118,7 @@ void velloquinEncrypt(benchmark::State& state) {
     const auto out = Scratch::instance().path("encrypted").string();
     velloquin::TTwofish cipher;
     for (auto _ : state) {
+        startFromQuietDisk(state, out);
         prepare(cipher);
         cipher.EncryptFile(in, out);
     }
@@ -122,6 +134,7 @@ void velloquinDecrypt(benchmark::State& state) {
     }
     const auto out = Scratch::instance().path("decrypted").string();
     for (auto _ : state) {
+        startFromQuietDisk(state, out);
         prepare(cipher);
         cipher.DecryptFile(encrypted, out);
     }
@@ -132,6 +145,7 @@ void copyFile(benchmark::State& state) {
     const auto in = inputOfSize(kFileSize).string();
     const auto out = Scratch::instance().path("copy").string();
     for (auto _ : state) {
+        startFromQuietDisk(state, out);
         runProgram({"cp", in, out});
     }
     finish(state);
@@ -156,6 +170,7 @@ void gpgEncrypt(benchmark::State& state) {
     command.push_back(Scratch::instance().path("gpg-encrypted").string());
     command.push_back(inputOfSize(kFileSize).string());
     for (auto _ : state) {
+        startFromQuietDisk(state, Scratch::instance().path("gpg-encrypted").string());
         runProgram(command);
     }
     finish(state);
@@ -176,6 +191,7 @@ void gpgDecrypt(benchmark::State& state) {
     command.insert(command.end(), {"--decrypt", "--output", Scratch::instance().path("gpg-decrypted").string()});
     command.push_back(encrypted);
     for (auto _ : state) {
+        startFromQuietDisk(state, Scratch::instance().path("gpg-decrypted").string());
         runProgram(command);
     }
     finish(state);
