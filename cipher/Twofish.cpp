@@ -14,6 +14,8 @@ using twofish::BlockSize;
 
 namespace {
 
+constexpr std::size_t kLineBufferSize = 1024;
+
 std::uint8_t* bytesOf(std::string& text) {
     return reinterpret_cast<std::uint8_t*>(text.data());
 }
@@ -67,15 +69,29 @@ void TTwofish::DecryptBuffer(std::size_t count) {
     twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
 }
 
+std::size_t TTwofish::PadAndEncrypt(std::string_view plain, std::uint8_t* out) {
+    const std::size_t padding = BlockSize - plain.size() % BlockSize;
+    std::memcpy(out, plain.data(), plain.size());
+    std::memset(out + plain.size(), static_cast<int>(padding), padding);
+    const std::size_t size = plain.size() + padding;
+    twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), out, size / BlockSize);
+    return size;
+}
+
 std::string TTwofish::EncryptString(std::string_view plain) {
     CheckKeyAndIV();
     if (plain.empty()) {
         return {};
     }
-    const std::size_t padding = BlockSize - plain.size() % BlockSize;
-    std::string cipher(plain.size() + padding, static_cast<char>(padding));
-    std::memcpy(cipher.data(), plain.data(), plain.size());
-    twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), bytesOf(cipher), cipher.size() / BlockSize);
+    const std::size_t paddedSize = (plain.size() / BlockSize + 1) * BlockSize;
+    if (StringMode == TStringMode::smEncode && paddedSize <= kLineBufferSize) {
+        // Editor lines are short: encrypting them on the stack leaves the text
+        // form as the only allocation. The buffer holds ciphertext only.
+        std::uint8_t line[kLineBufferSize];
+        return Radix64Encode({reinterpret_cast<const char*>(line), PadAndEncrypt(plain, line)});
+    }
+    std::string cipher(paddedSize, '\0');
+    PadAndEncrypt(plain, bytesOf(cipher));
     if (StringMode == TStringMode::smEncode) {
         return Radix64Encode(cipher);
     }

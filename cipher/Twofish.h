@@ -54,6 +54,9 @@ public:
 
 private:
     void CheckKeyAndIV() const;
+    // Writes plain and its padding to `out` (room for plain.size() + 16 bytes)
+    // and encrypts it there, continuing the chain. Returns the padded size.
+    std::size_t PadAndEncrypt(std::string_view plain, std::uint8_t* out);
     // Transform the first `count` bytes of DataBuffer, a multiple of 16.
     void EncryptBuffer(std::size_t count);
     void DecryptBuffer(std::size_t count);

@@ -4,6 +4,8 @@
 #include "Twofish.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
+#include <vector>
 
 using namespace velloquin;
 
@@ -63,7 +65,11 @@ class StringRoundTrip : public testing::TestWithParam<std::tuple<TCipherMode, TS
 
 TEST_P(StringRoundTrip, DecryptGivesEveryStringBack) {
     const auto [mode, stringMode] = GetParam();
-    for (std::size_t length = 0; length <= 70; ++length) {
+    std::vector<std::size_t> lengths(71);
+    std::iota(lengths.begin(), lengths.end(), 0);
+    // Long strings take another path than editor-sized ones.
+    lengths.insert(lengths.end(), {1007, 1008, 1009, 1023, 1024, 5000});
+    for (const std::size_t length : lengths) {
         const std::string plain = test::randomBytes(length, static_cast<std::uint32_t>(length));
         ReadyCipher encryptor(mode, stringMode);
         const std::string cipher = encryptor.EncryptString(plain);
