@@ -32,7 +32,7 @@ bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 [[noreturn]] void throwWriteError() {
-    throw EFileError("Twofish: Error writing output file");
+    throw EFileError(kErrorWritingOutputFile);
 }
 
 } // namespace

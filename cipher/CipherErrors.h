@@ -24,4 +24,7 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Raised wherever output data fails to reach the file.
+inline constexpr const char* kErrorWritingOutputFile = "Twofish: Error writing output file";
+
 } // namespace velloquin

@@ -1,6 +1,7 @@
 #include "Twofish.h"
 
-#include "FileStreams.h"
+#include "AtomicOutputFile.h"
+#include "InputFile.h"
 #include "Radix64.h"
 #include "SecureWipe.h"
 #include "TwofishModes.h"

@@ -1,6 +1,6 @@
 #include "WholeFile.h"
 
-#include "FileStreams.h"
+#include "AtomicOutputFile.h"
 #include "SecureWipe.h"
 
 #include <cerrno>

@@ -1,13 +1,11 @@
-#include "FileStreams.h"
+#include "AtomicOutputFile.h"
 
 #include "CipherErrors.h"
-#include "SecureWipe.h"
+#include "InputFile.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,14 +14,10 @@ namespace velloquin {
 
 namespace {
 
-// Large enough that system calls do not dominate, small enough that memory
-// stays fixed and small whatever the file size.
-constexpr std::size_t kIoBufferSize = 64 * 1024;
-
 constexpr const char* kStandardOutput = "/dev/stdout";
 
 [[noreturn]] void throwWriteError() {
-    throw EFileError("Twofish: Error writing output file");
+    throw EFileError(kErrorWritingOutputFile);
 }
 [[noreturn]] void throwCannotOpenOutput() {
     throw EFileError("Twofish: Could not open output file");
@@ -49,61 +43,6 @@ mode_t newFileMode() {
 }
 
 } // namespace
-
-InputFile::InputFile(const std::string& path) {
-    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-        throw EFileError("Twofish: Input file not found");
-    }
-    m_device = info.st_dev;
-    m_inode = info.st_ino;
-    m_buffer = std::make_unique<std::uint8_t[]>(kIoBufferSize);
-}
-
-InputFile::~InputFile() {
-    secureWipe(m_buffer.get(), kIoBufferSize);
-    ::close(m_fd);
-}
-
-bool InputFile::fill() {
-    m_begin = 0;
-    m_end = 0;
-    while (!m_endOfFile) {
-        const ssize_t got = ::read(m_fd, m_buffer.get(), kIoBufferSize);
-        if (got > 0) {
-            m_end = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            m_endOfFile = true;
-        } else if (errno != EINTR) {
-            throw EFileError(std::string("Twofish: Error reading input file: ") + std::strerror(errno));
-        }
-    }
-    return false;
-}
-
-std::size_t InputFile::read(std::uint8_t* destination, std::size_t size) {
-    std::size_t copied = 0;
-    while (copied < size) {
-        if (m_begin == m_end && !fill()) {
-            break;
-        }
-        const std::size_t take = std::min(size - copied, m_end - m_begin);
-        std::memcpy(destination + copied, m_buffer.get() + m_begin, take);
-        m_begin += take;
-        copied += take;
-    }
-    return copied;
-}
-
-bool InputFile::atEnd() {
-    return m_begin == m_end && !fill();
-}
 
 AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* input) : m_finalPath(path) {
     struct stat info {};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace velloquin {
+
+// Buffered reading of the input of a file operation. The buffer is wiped on
+// destruction because it may hold plaintext.
+class InputFile {
+public:
+    // Throws EFileError "Twofish: Input file not found" when the path does not
+    // name a readable file.
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Fills `destination` with up to `size` bytes; fewer only at the end of the file.
+    std::size_t read(std::uint8_t* destination, std::size_t size);
+    // True when no byte is left to read.
+    bool atEnd();
+
+    dev_t device() const { return m_device; }
+    ino_t inode() const { return m_inode; }
+
+private:
+    bool fill();
+
+    int m_fd = -1;
+    dev_t m_device = 0;
+    ino_t m_inode = 0;
+    std::unique_ptr<std::uint8_t[]> m_buffer;
+    std::size_t m_begin = 0;
+    std::size_t m_end = 0;
+    bool m_endOfFile = false;
+};
+
+} // namespace velloquin
