@@ -34,8 +34,9 @@ void printCommandHelp(const Command& command) {
               << velloquin::cli::secretOptionsHelp();
 }
 
-int usageError(const std::string& message) {
-    std::cerr << "velloquin-cli: " << message << "\nTry 'velloquin-cli --help'.\n";
+int usageError(const std::string& message, const std::string& command = {}) {
+    std::cerr << "velloquin-cli: " << message << "\nTry 'velloquin-cli " << (command.empty() ? "" : command + " ")
+              << "--help'.\n";
     return kUsage;
 }
 
@@ -64,7 +65,8 @@ int main(int argc, char** argv) {
             return kSuccess;
         }
         if (arguments.operands.size() < found->minOperands || arguments.operands.size() > found->maxOperands) {
-            return usageError("wrong number of arguments; usage: velloquin-cli " + std::string(found->synopsis));
+            return usageError("wrong number of arguments; usage: velloquin-cli " + std::string(found->synopsis),
+                              arguments.command);
         }
         found->run(arguments);
         return kSuccess;
