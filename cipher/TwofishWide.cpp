@@ -168,13 +168,33 @@ VELLOQUIN_AVX2 void Decrypt16(const KeySchedule& ks, const std::uint8_t* in, std
 
 #else
 
+#include "TwofishRounds.h"
+
 namespace velloquin::twofish::wide {
 
+// Without AVX2 the callers never ask for the wide path; should one do so, the
+// scalar rounds give the same result.
 bool Available() noexcept {
     return false;
 }
-void Encrypt16(const KeySchedule&, const std::uint8_t*, std::uint8_t*) noexcept {}
-void Decrypt16(const KeySchedule&, const std::uint8_t*, std::uint8_t*) noexcept {}
+
+template <bool Encrypt> void transform16(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    rounds::Words blocks[Blocks];
+    for (std::size_t i = 0; i < Blocks; ++i) {
+        blocks[i] = rounds::load(in + 16 * i);
+    }
+    Encrypt ? rounds::encryptRounds<Blocks>(ks, blocks) : rounds::decryptRounds<Blocks>(ks, blocks);
+    for (std::size_t i = 0; i < Blocks; ++i) {
+        rounds::store(out + 16 * i, blocks[i]);
+    }
+}
+
+void Encrypt16(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    transform16<true>(ks, in, out);
+}
+void Decrypt16(const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    transform16<false>(ks, in, out);
+}
 
 } // namespace velloquin::twofish::wide
 
