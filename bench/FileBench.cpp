@@ -109,92 +109,88 @@ void prepare(velloquin::TTwofish& cipher) {
     cipher.SetIVString("bench password");
 }
 
-void finish(benchmark::State& state) {
+// Times `run` once per iteration, each writing `output` anew from a quiet disk.
+template <typename Run> void timeWholeFile(benchmark::State& state, const std::string& output, Run&& run) {
+    for (auto _ : state) {
+        startFromQuietDisk(state, output);
+        run();
+    }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+}
+
+// A file encrypted by our engine, for the decryption runs.
+std::string velloquinEncrypted() {
+    const auto encrypted = Scratch::instance().path("encrypted-input").string();
+    if (!fs::exists(encrypted)) {
+        velloquin::TTwofish cipher;
+        prepare(cipher);
+        cipher.EncryptFile(inputOfSize(kFileSize).string(), encrypted);
+    }
+    return encrypted;
 }
 
 void velloquinEncrypt(benchmark::State& state) {
     const auto in = inputOfSize(kFileSize).string();
     const auto out = Scratch::instance().path("encrypted").string();
     velloquin::TTwofish cipher;
-    for (auto _ : state) {
-        startFromQuietDisk(state, out);
+    timeWholeFile(state, out, [&] {
         prepare(cipher);
         cipher.EncryptFile(in, out);
-    }
-    finish(state);
+    });
 }
 
 void velloquinDecrypt(benchmark::State& state) {
-    const auto encrypted = Scratch::instance().path("encrypted-input").string();
-    velloquin::TTwofish cipher;
-    if (!fs::exists(encrypted)) {
-        prepare(cipher);
-        cipher.EncryptFile(inputOfSize(kFileSize).string(), encrypted);
-    }
+    const auto in = velloquinEncrypted();
     const auto out = Scratch::instance().path("decrypted").string();
-    for (auto _ : state) {
-        startFromQuietDisk(state, out);
+    velloquin::TTwofish cipher;
+    timeWholeFile(state, out, [&] {
         prepare(cipher);
-        cipher.DecryptFile(encrypted, out);
-    }
-    finish(state);
+        cipher.DecryptFile(in, out);
+    });
 }
 
 void copyFile(benchmark::State& state) {
     const auto in = inputOfSize(kFileSize).string();
     const auto out = Scratch::instance().path("copy").string();
-    for (auto _ : state) {
-        startFromQuietDisk(state, out);
-        runProgram({"cp", in, out});
-    }
-    finish(state);
+    timeWholeFile(state, out, [&] { runProgram({"cp", in, out}); });
 }
 
-std::vector<std::string> gpgCommand() {
-    return {"gpg",
-            "--batch",
-            "--yes",
-            "--quiet",
-            "--pinentry-mode",
-            "loopback",
-            "--passphrase-file",
-            Scratch::instance().path("password").string()};
+// gpg with a passphrase file and no agent prompt; `operation` is --symmetric
+// with its options, or --decrypt.
+std::vector<std::string> gpgCommand(std::initializer_list<const char*> operation, const std::string& output,
+                                    const std::string& input) {
+    std::vector<std::string> command = {"gpg",
+                                        "--batch",
+                                        "--yes",
+                                        "--quiet",
+                                        "--pinentry-mode",
+                                        "loopback",
+                                        "--passphrase-file",
+                                        Scratch::instance().path("password").string()};
+    command.insert(command.end(), operation.begin(), operation.end());
+    command.insert(command.end(), {"--output", output, input});
+    return command;
+}
+
+std::vector<std::string> gpgEncryptCommand(const std::string& output) {
+    return gpgCommand({"--symmetric", "--cipher-algo", "TWOFISH", "--compress-algo", "none"}, output,
+                      inputOfSize(kFileSize).string());
 }
 
 void gpgEncrypt(benchmark::State& state) {
-    auto command = gpgCommand();
-    for (const char* word : {"--symmetric", "--cipher-algo", "TWOFISH", "--compress-algo", "none", "--output"}) {
-        command.emplace_back(word);
-    }
-    command.push_back(Scratch::instance().path("gpg-encrypted").string());
-    command.push_back(inputOfSize(kFileSize).string());
-    for (auto _ : state) {
-        startFromQuietDisk(state, Scratch::instance().path("gpg-encrypted").string());
-        runProgram(command);
-    }
-    finish(state);
+    const auto out = Scratch::instance().path("gpg-encrypted").string();
+    const auto command = gpgEncryptCommand(out);
+    timeWholeFile(state, out, [&] { runProgram(command); });
 }
 
 void gpgDecrypt(benchmark::State& state) {
-    const auto encrypted = Scratch::instance().path("gpg-encrypted").string();
-    auto command = gpgCommand();
-    if (!fs::exists(encrypted)) {
-        for (const char* word : {"--symmetric", "--cipher-algo", "TWOFISH", "--compress-algo", "none", "--output"}) {
-            command.emplace_back(word);
-        }
-        command.push_back(encrypted);
-        command.push_back(inputOfSize(kFileSize).string());
-        runProgram(command);
-        command = gpgCommand();
+    const auto in = Scratch::instance().path("gpg-encrypted-input").string();
+    if (!fs::exists(in)) {
+        runProgram(gpgEncryptCommand(in));
     }
-    command.insert(command.end(), {"--decrypt", "--output", Scratch::instance().path("gpg-decrypted").string()});
-    command.push_back(encrypted);
-    for (auto _ : state) {
-        startFromQuietDisk(state, Scratch::instance().path("gpg-decrypted").string());
-        runProgram(command);
-    }
-    finish(state);
+    const auto out = Scratch::instance().path("gpg-decrypted").string();
+    const auto command = gpgCommand({"--decrypt"}, out, in);
+    timeWholeFile(state, out, [&] { runProgram(command); });
 }
 
 // Peak resident size of the tool on a small and on a large file: the difference

@@ -16,7 +16,6 @@ constexpr std::string_view kDefaultCipherKey = "Velloquin";
 // A string wiped when it goes out of scope.
 struct Secret {
     std::string value;
-    Secret() = default;
     explicit Secret(std::string text) : value(std::move(text)) {}
     ~Secret() { secureWipe(value.data(), value.size()); }
     Secret(const Secret&) = delete;
@@ -40,7 +39,7 @@ void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsSta
     const bool secretFromStandardInput =
         (arguments.passwordFile && *arguments.passwordFile == "-") || (arguments.keyFile && *arguments.keyFile == "-");
     if (inputIsStandardInput && secretFromStandardInput) {
-        throw UsageError("standard input cannot hold both the text and a secret; give the text as a file");
+        throw UsageError("standard input cannot hold both the input and a secret; give the input as a file");
     }
 }
 
