@@ -1,0 +1,9 @@
+#include "MRUSections.h"
+
+namespace velloquin {
+
+TMRUSection& TMRUSections::Add() {
+    return *m_sections.emplace_back(std::make_unique<TMRUSection>(m_owner));
+}
+
+} // namespace velloquin

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace velloquin {
+
+// The storage file could not be read or written; the message names the file.
+class EStorageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace velloquin
