@@ -1,0 +1,62 @@
+#include "SecretStore.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <qt6keychain/keychain.h>
+
+namespace velloquin::settings {
+
+namespace {
+
+// Starts the job and waits for it without blocking the caller's event handling.
+void runToEnd(QKeychain::Job& job) {
+    if (QCoreApplication::instance() == nullptr) {
+        throw SecretStoreUnavailable("the secret store needs a running application object");
+    }
+    job.setAutoDelete(false);
+    job.setInsecureFallback(false);
+    bool finished = false;
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&finished, &loop] {
+        finished = true;
+        loop.quit();
+    });
+    job.start();
+    if (!finished) {
+        loop.exec();
+    }
+}
+
+[[noreturn]] void throwUnavailable(const QKeychain::Job& job) {
+    throw SecretStoreUnavailable(job.errorString().toStdString());
+}
+
+} // namespace
+
+SecretStore::SecretStore(QString service) : m_service(std::move(service)) {}
+
+std::optional<QString> SecretStore::read(const QString& key) const {
+    QKeychain::ReadPasswordJob job(m_service);
+    job.setKey(key);
+    runToEnd(job);
+    switch (job.error()) {
+    case QKeychain::NoError:
+        return job.textData();
+    case QKeychain::EntryNotFound:
+        return std::nullopt;
+    default:
+        throwUnavailable(job);
+    }
+}
+
+void SecretStore::write(const QString& key, const QString& value) const {
+    QKeychain::WritePasswordJob job(m_service);
+    job.setKey(key);
+    job.setTextData(value);
+    runToEnd(job);
+    if (job.error() != QKeychain::NoError) {
+        throwUnavailable(job);
+    }
+}
+
+} // namespace velloquin::settings

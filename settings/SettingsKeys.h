@@ -1,0 +1,43 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace velloquin::settings {
+
+// The one section every setting lives in.
+inline constexpr std::string_view kSection = "Settings";
+// What a read answers for a setting that was never stored.
+inline constexpr std::string_view kMissing = "n/a";
+
+inline constexpr std::string_view kEncryptionPassword = "ep";
+inline constexpr std::string_view kDecryptionPassword = "dp";
+inline constexpr std::string_view kCipherKey = "ck";
+inline constexpr std::string_view kFontFace = "cboFontFace";
+inline constexpr std::string_view kFontColor = "cboFontColor";
+inline constexpr std::string_view kFontSize = "seFontSz";
+inline constexpr std::string_view kWindowWidth = "wd";
+inline constexpr std::string_view kWindowHeight = "ht";
+
+// The cipher key used until the user stores one of their own: the application title.
+inline constexpr std::string_view kDefaultCipherKey = "Velloquin";
+
+inline constexpr std::array<std::string_view, 8> kAllKeys = {kEncryptionPassword, kDecryptionPassword, kCipherKey,
+                                                             kFontFace,           kFontColor,          kFontSize,
+                                                             kWindowWidth,        kWindowHeight};
+
+// Secrets live in the desktop's secret store, never in the settings file.
+constexpr bool isSecretKey(std::string_view key) {
+    return key == kEncryptionPassword || key == kDecryptionPassword || key == kCipherKey;
+}
+
+constexpr bool isKnownKey(std::string_view key) {
+    for (const auto known : kAllKeys) {
+        if (known == key) {
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace velloquin::settings

@@ -1,0 +1,150 @@
+#include "SettingsStore.h"
+
+#include "SettingsErrors.h"
+#include "SettingsKeys.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+#include <cstring>
+
+namespace velloquin::settings {
+
+namespace {
+
+const QString kOrganization = QStringLiteral("Velloquin");
+const QString kApplication = QStringLiteral("Velloquin");
+
+QString text(std::string_view value) {
+    return QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+}
+
+bool isSecret(const QString& section, const QString& key) {
+    return section == text(kSection) && isSecretKey(key.toStdString());
+}
+
+// Overwrites the characters a secret held before the string lets them go.
+void wipe(QString& secret) {
+    if (!secret.isEmpty()) {
+        explicit_bzero(secret.data(), static_cast<std::size_t>(secret.size()) * sizeof(QChar));
+    }
+    secret.clear();
+}
+
+QString secretStoreMissingMessage(const QString& key, const std::string& reason) {
+    return QStringLiteral("No secret store answered (%1), so '%2' was not saved. Start the desktop's keyring "
+                          "(for example gnome-keyring) and try again.")
+        .arg(QString::fromStdString(reason), key);
+}
+
+} // namespace
+
+TSettingsStore::TSettingsStore(TSecretFallback fallback, QString secretService)
+    : m_secretStore(std::move(secretService)), m_fallback(fallback) {}
+
+TSettingsStore::~TSettingsStore() {
+    for (auto& [key, secret] : m_sessionSecrets) {
+        wipe(secret);
+    }
+}
+
+QString TSettingsStore::ReadSetting(const QString& section, const QString& key) {
+    SettingValue = isSecret(section, key) ? readSecret(key) : readPlain(section, key);
+    return SettingValue;
+}
+
+void TSettingsStore::WriteSetting(const QString& section, const QString& key, const QString& value) {
+    if (isSecret(section, key)) {
+        writeSecret(key, value);
+    } else {
+        writePlain(section, key, value);
+    }
+}
+
+QString TSettingsStore::CipherKey() {
+    const QString key = ReadSetting(text(kSection), text(kCipherKey));
+    return key == text(kMissing) ? text(kDefaultCipherKey) : key;
+}
+
+TSecretStorage TSettingsStore::SecretStorage() {
+    if (m_secretStorage == TSecretStorage::Unknown) {
+        QString probe = readSecret(text(kCipherKey));
+        wipe(probe);
+    }
+    return m_secretStorage;
+}
+
+QString TSettingsStore::readPlain(const QString& section, const QString& key) const {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication);
+    if (settings.status() != QSettings::NoError) {
+        return text(kMissing);
+    }
+    settings.beginGroup(section);
+    if (!settings.contains(key)) {
+        return text(kMissing);
+    }
+    const QVariant value = settings.value(key);
+    if (value.typeId() != QMetaType::QString) {
+        throw ESettingsError(QStringLiteral("Invalid data type for '%1'").arg(key).toStdString());
+    }
+    QString result = value.toString();
+    const auto nul = result.indexOf(QChar(u'\0'));
+    if (nul >= 0) {
+        result.truncate(nul);
+    }
+    return result;
+}
+
+void TSettingsStore::writePlain(const QString& section, const QString& key, const QString& value) const {
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication);
+    if (!QDir().mkpath(QFileInfo(settings.fileName()).absolutePath())) {
+        throw ESettingsError(QStringLiteral("Failed to create key %1").arg(section).toStdString());
+    }
+    settings.beginGroup(section);
+    settings.setValue(key, value);
+    settings.endGroup();
+    settings.sync();
+    if (settings.status() != QSettings::NoError) {
+        throw ESettingsError(QStringLiteral("Failed to set data for '%1'").arg(key).toStdString());
+    }
+}
+
+QString TSettingsStore::readSecret(const QString& key) {
+    if (m_secretStorage == TSecretStorage::SecretStore || m_secretStorage == TSecretStorage::Unknown) {
+        try {
+            const std::optional<QString> secret = m_secretStore.read(key);
+            m_secretStorage = TSecretStorage::SecretStore;
+            return secret.value_or(text(kMissing));
+        } catch (const SecretStoreUnavailable& error) {
+            noteSecretStoreUnavailable(error.what());
+        }
+    }
+    const auto kept = m_sessionSecrets.find(key);
+    return kept == m_sessionSecrets.end() ? text(kMissing) : kept->second;
+}
+
+void TSettingsStore::writeSecret(const QString& key, const QString& value) {
+    if (m_secretStorage == TSecretStorage::SecretStore || m_secretStorage == TSecretStorage::Unknown) {
+        try {
+            m_secretStore.write(key, value);
+            m_secretStorage = TSecretStorage::SecretStore;
+            return;
+        } catch (const SecretStoreUnavailable& error) {
+            noteSecretStoreUnavailable(error.what());
+        }
+    }
+    if (m_fallback == TSecretFallback::None) {
+        throw ESettingsError(secretStoreMissingMessage(key, m_unavailableReason).toStdString());
+    }
+    QString& kept = m_sessionSecrets[key];
+    wipe(kept);
+    kept = value;
+}
+
+void TSettingsStore::noteSecretStoreUnavailable(std::string reason) {
+    m_unavailableReason = std::move(reason);
+    m_secretStorage =
+        m_fallback == TSecretFallback::SessionMemory ? TSecretStorage::SessionMemory : TSecretStorage::Unavailable;
+}
+
+} // namespace velloquin::settings

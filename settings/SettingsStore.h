@@ -1,0 +1,63 @@
+#pragma once
+
+#include "SecretStore.h"
+
+#include <QString>
+#include <map>
+#include <string>
+
+namespace velloquin::settings {
+
+// What happens to secrets when the desktop's secret store does not answer.
+enum class TSecretFallback {
+    // Keep them in this object's memory for the running session (the window).
+    SessionMemory,
+    // Refuse to store them (a command-line process has no session to keep them in).
+    None,
+};
+
+// Where secrets are kept, as far as this store has found out.
+enum class TSecretStorage { Unknown, SecretStore, SessionMemory, Unavailable };
+
+// The program's settings: plain values in the per-user settings file (Qt's
+// native settings, organisation and application "Velloquin"), secrets ("ep",
+// "dp", "ck") in the desktop's secret store. Each plain read or write opens the
+// settings afresh; nothing is cached.
+class TSettingsStore {
+public:
+    explicit TSettingsStore(TSecretFallback fallback, QString secretService = QStringLiteral("Velloquin"));
+    ~TSettingsStore();
+    TSettingsStore(const TSettingsStore&) = delete;
+    TSettingsStore& operator=(const TSettingsStore&) = delete;
+
+    // The stored text, "n/a" when nothing is stored, empty when an empty text is
+    // stored. Also kept in SettingValue. Throws ESettingsError for a stored value
+    // that is not text.
+    QString ReadSetting(const QString& section, const QString& key);
+    // Throws ESettingsError when the value cannot be stored.
+    void WriteSetting(const QString& section, const QString& key, const QString& value);
+
+    // The value of the last ReadSetting.
+    QString SettingValue;
+
+    // The stored cipher key, or the application title when none is stored.
+    QString CipherKey();
+
+    // Asks the secret store once when nothing has been asked of it yet.
+    TSecretStorage SecretStorage();
+
+private:
+    QString readPlain(const QString& section, const QString& key) const;
+    void writePlain(const QString& section, const QString& key, const QString& value) const;
+    QString readSecret(const QString& key);
+    void writeSecret(const QString& key, const QString& value);
+    void noteSecretStoreUnavailable(std::string reason);
+
+    SecretStore m_secretStore;
+    TSecretFallback m_fallback;
+    TSecretStorage m_secretStorage = TSecretStorage::Unknown;
+    std::string m_unavailableReason;
+    std::map<QString, QString> m_sessionSecrets;
+};
+
+} // namespace velloquin::settings

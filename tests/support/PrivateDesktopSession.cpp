@@ -1,0 +1,78 @@
+#include "PrivateDesktopSession.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace velloquin::test {
+
+namespace {
+
+// The whole standard output of a shell command; throws when it fails.
+std::string outputOf(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (pipe == nullptr) {
+        throw std::runtime_error("cannot run: " + command);
+    }
+    std::string output;
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) {
+        output += buffer;
+    }
+    if (::pclose(pipe) != 0) {
+        throw std::runtime_error("failed: " + command);
+    }
+    return output;
+}
+
+void setVariable(const char* name, const std::string& value) {
+    ::setenv(name, value.c_str(), 1);
+}
+
+} // namespace
+
+PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "velloquin-desktop-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("cannot create a folder for the private desktop session");
+    }
+    m_root = pattern;
+    for (const char* folder : {"config", "data", "runtime"}) {
+        std::filesystem::create_directory(m_root / folder);
+    }
+    ::chmod((m_root / "runtime").c_str(), 0700);
+    setVariable("XDG_CONFIG_HOME", configFolder().string());
+    setVariable("XDG_DATA_HOME", dataFolder().string());
+    setVariable("XDG_RUNTIME_DIR", (m_root / "runtime").string());
+    // The secret store is chosen by desktop; these would send it to another one.
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "KDE_FULL_SESSION", "KDE_SESSION_VERSION"}) {
+        ::unsetenv(name);
+    }
+
+    if (secretService == SecretService::Absent) {
+        setVariable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_root / "runtime" / "no-bus").string());
+        return;
+    }
+    const std::string bus = outputOf("dbus-daemon --session --fork --print-address=1 --print-pid=1");
+    const auto lineEnd = bus.find('\n');
+    setVariable("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, lineEnd));
+    m_busPid = static_cast<pid_t>(std::stol(bus.substr(lineEnd + 1)));
+    // The keyring's password only protects files that live as long as this session.
+    outputOf("printf private | gnome-keyring-daemon --daemonize --unlock --components=secrets");
+}
+
+PrivateDesktopSession::~PrivateDesktopSession() {
+    // gnome-keyring ends with the bus it serves.
+    if (m_busPid > 0) {
+        ::kill(m_busPid, SIGTERM);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+}
+
+} // namespace velloquin::test

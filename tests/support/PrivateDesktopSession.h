@@ -1,0 +1,31 @@
+#pragma once
+
+#include <filesystem>
+#include <sys/types.h>
+
+namespace velloquin::test {
+
+// Gives this process, and every process it starts, desktop services of its
+// own: fresh settings and data folders, and a D-Bus session bus with either an
+// unlocked gnome-keyring answering as the secret store or no secret store at
+// all. Tests so never touch the user's own settings or secrets. Create it
+// before anything reads a setting or talks to D-Bus.
+class PrivateDesktopSession {
+public:
+    enum class SecretService { Running, Absent };
+
+    explicit PrivateDesktopSession(SecretService secretService);
+    ~PrivateDesktopSession();
+    PrivateDesktopSession(const PrivateDesktopSession&) = delete;
+    PrivateDesktopSession& operator=(const PrivateDesktopSession&) = delete;
+
+    // The folder that holds the user's settings files (XDG_CONFIG_HOME).
+    std::filesystem::path configFolder() const { return m_root / "config"; }
+    std::filesystem::path dataFolder() const { return m_root / "data"; }
+
+private:
+    std::filesystem::path m_root;
+    pid_t m_busPid = -1;
+};
+
+} // namespace velloquin::test
