@@ -2,6 +2,9 @@
 
 #include "SecretInput.h"
 #include "SecureWipe.h"
+#include "SettingsCommand.h"
+#include "SettingsKeys.h"
+#include "StoredSettings.h"
 #include "TextLines.h"
 #include "Twofish.h"
 #include "WholeFile.h"
@@ -10,8 +13,7 @@ namespace velloquin::cli {
 
 namespace {
 
-// The application title, which is also the default cipher key.
-constexpr std::string_view kDefaultCipherKey = "Velloquin";
+using settings::kMissing;
 
 // A string wiped when it goes out of scope.
 struct Secret {
@@ -22,11 +24,27 @@ struct Secret {
     Secret& operator=(const Secret&) = delete;
 };
 
+// A secret from its file when one is given, else the stored setting, else
+// (for a password) typed at the terminal.
+std::string secretFor(const std::optional<std::string>& file, std::string_view storedKey) {
+    if (file) {
+        return readSecretFile(*file);
+    }
+    std::string stored = readStoredSetting(storedKey);
+    if (stored != kMissing) {
+        return stored;
+    }
+    if (storedKey == settings::kCipherKey) {
+        return std::string(settings::kDefaultCipherKey);
+    }
+    return promptSecret("password");
+}
+
 // The cipher set up the way the window uses it: CBC, 128-bit key, radix-64 text,
-// key from the cipher key, IV from the password.
-void prepareCipher(TTwofish& cipher, const Arguments& arguments) {
-    Secret key(arguments.keyFile ? readSecretFile(*arguments.keyFile) : std::string(kDefaultCipherKey));
-    Secret password(arguments.passwordFile ? readSecretFile(*arguments.passwordFile) : promptSecret("password"));
+// key from the cipher key, IV from the password ("ep" to encrypt, "dp" to decrypt).
+void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_view passwordKey) {
+    Secret key(secretFor(arguments.keyFile, settings::kCipherKey));
+    Secret password(secretFor(arguments.passwordFile, passwordKey));
     cipher.CipherMode = TCipherMode::CBC;
     cipher.KeySize = TKeySize::Small128;
     cipher.StringMode = TStringMode::smEncode;
@@ -43,13 +61,14 @@ void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsSta
     }
 }
 
-void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&)) {
+void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&),
+                 std::string_view passwordKey) {
     const std::string input = arguments.operands.empty() ? "-" : arguments.operands[0];
     const std::string output = arguments.operands.size() < 2 ? "-" : arguments.operands[1];
     refuseTwoReadersOfStandardInput(arguments, input == "-");
 
     TTwofish cipher;
-    prepareCipher(cipher, arguments);
+    prepareCipher(cipher, arguments, passwordKey);
     Secret text(readWholeFile(input));
     std::vector<std::string> lines = splitLines(text.value);
     pass(cipher, lines);
@@ -61,10 +80,11 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
     writeWholeFile(output, result.value);
 }
 
-void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const std::string&, const std::string&)) {
+void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const std::string&, const std::string&),
+                 std::string_view passwordKey) {
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
     TTwofish cipher;
-    prepareCipher(cipher, arguments);
+    prepareCipher(cipher, arguments, passwordKey);
     const std::string input = arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0];
     const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
     (cipher.*operation)(input, output);
@@ -72,24 +92,28 @@ void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const s
 }
 
 void encryptFile(const Arguments& arguments) {
-    runFilePass(arguments, &TTwofish::EncryptFile);
+    runFilePass(arguments, &TTwofish::EncryptFile, settings::kEncryptionPassword);
 }
 void decryptFile(const Arguments& arguments) {
-    runFilePass(arguments, &TTwofish::DecryptFile);
+    runFilePass(arguments, &TTwofish::DecryptFile, settings::kDecryptionPassword);
 }
 void encryptText(const Arguments& arguments) {
-    runTextPass(arguments, encryptLines);
+    runTextPass(arguments, encryptLines, settings::kEncryptionPassword);
 }
 void decryptText(const Arguments& arguments) {
-    runTextPass(arguments, decryptLines);
+    runTextPass(arguments, decryptLines, settings::kDecryptionPassword);
 }
 
 constexpr std::string_view kSecretOptions =
     "  --password-file FILE  read the password from FILE (- for standard input); without\n"
-    "                        it the password is asked for on the terminal\n"
+    "                        it the stored password is used (\"ep\" to encrypt, \"dp\" to\n"
+    "                        decrypt), or asked for on the terminal when none is stored\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
-    "                        the default key is \"Velloquin\"\n"
+    "                        without it the stored cipher key (\"ck\") is used, or\n"
+    "                        \"Velloquin\" when none is stored\n"
     "  -h, --help            show this help\n";
+
+constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
 
 } // namespace
 
@@ -98,28 +122,35 @@ const std::vector<Command>& commands() {
         {"encrypt-file", "encrypt-file [OPTIONS] INPUT OUTPUT",
          "Encrypts the file INPUT into OUTPUT (Twofish-128, CBC; the whole file padded\n"
          "once, no header). OUTPUT appears only when the whole file is done.\n",
-         2, 2, encryptFile},
+         kSecretOptions, 2, 2, encryptFile},
         {"decrypt-file", "decrypt-file [OPTIONS] INPUT OUTPUT",
          "Decrypts the file INPUT, written by encrypt-file, into OUTPUT. A wrong password\n"
          "or a damaged file is reported and no OUTPUT is written.\n",
-         2, 2, decryptFile},
+         kSecretOptions, 2, 2, decryptFile},
         {"encrypt-text", "encrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Encrypts a text line by line into the radix-64 text form, as the editor does:\n"
          "one line of output per line of input, chained from line to line, empty lines\n"
          "kept empty, lines joined by CR LF. INPUT and OUTPUT default to standard input\n"
          "and output (also when given as -).\n",
-         0, 2, encryptText},
+         kSecretOptions, 0, 2, encryptText},
         {"decrypt-text", "decrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Decrypts a text written by encrypt-text, line by line. When a line cannot be\n"
          "decrypted its number is reported and nothing is written. INPUT and OUTPUT\n"
          "default to standard input and output (also when given as -).\n",
-         0, 2, decryptText},
+         kSecretOptions, 0, 2, decryptText},
+        {"settings", "settings get KEY | set KEY | list",
+         "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"
+         "none is stored); 'set' reads the value from standard input, or asks for it on\n"
+         "the terminal without echo, never from the command line; 'list' shows the\n"
+         "stored values, and of the secrets only their names.\n"
+         "\n"
+         "Secrets (ep and dp, the passwords; ck, the cipher key) are kept in the\n"
+         "desktop's secret store and nowhere else: without one answering they cannot be\n"
+         "set. The others (cboFontFace, cboFontColor, seFontSz, wd, ht) are kept in the\n"
+         "user's settings file.\n",
+         kHelpOnly, 1, 3, runSettings},
     };
     return table;
-}
-
-std::string_view secretOptionsHelp() {
-    return kSecretOptions;
 }
 
 } // namespace velloquin::cli

@@ -11,14 +11,12 @@ struct Command {
     std::string_view name;
     std::string_view synopsis;
     std::string_view help;
+    std::string_view options;
     std::size_t minOperands;
     std::size_t maxOperands;
     void (*run)(const Arguments&);
 };
 
 const std::vector<Command>& commands();
-
-// The options every command takes, for the help texts.
-std::string_view secretOptionsHelp();
 
 } // namespace velloquin::cli

@@ -1,6 +1,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 
+#include <QCoreApplication>
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -31,7 +32,7 @@ void printOverview(std::ostream& out) {
 void printCommandHelp(const Command& command) {
     std::cout << "Usage: velloquin-cli " << command.synopsis << "\n\n"
               << command.help << "\nOptions:\n"
-              << velloquin::cli::secretOptionsHelp();
+              << command.options;
 }
 
 int usageError(const std::string& message, const std::string& command = {}) {
@@ -44,6 +45,8 @@ int usageError(const std::string& message, const std::string& command = {}) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    // The secret store answers through the application's event loop.
+    const QCoreApplication application(argc, argv);
     try {
         const velloquin::cli::Arguments arguments = velloquin::cli::parseArguments(words);
         if (arguments.command.empty()) {

@@ -20,7 +20,7 @@ void makePipe(int fds[2]) {
 } // namespace
 
 ProcessResult runProcess(const std::string& program, const std::vector<std::string>& arguments,
-                         const std::string& standardInput) {
+                         const std::string& standardInput, const std::vector<std::string>& environment) {
     int in[2];
     int out[2];
     int err[2];
@@ -39,6 +39,10 @@ ProcessResult runProcess(const std::string& program, const std::vector<std::stri
         ::dup2(err[1], STDERR_FILENO);
         for (const int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
             ::close(fd);
+        }
+        for (const auto& entry : environment) {
+            const auto equals = entry.find('=');
+            ::setenv(entry.substr(0, equals).c_str(), entry.substr(equals + 1).c_str(), 1);
         }
         std::vector<char*> argv;
         argv.push_back(const_cast<char*>(program.c_str()));

@@ -1,0 +1,109 @@
+#include "SettingsCommand.h"
+
+#include "QtText.h"
+#include "SecretInput.h"
+#include "SecureWipe.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "StoredSettings.h"
+
+#include <iostream>
+#include <unistd.h>
+
+namespace velloquin::cli {
+
+namespace {
+
+using settings::isSecretKey;
+using settings::kMissing;
+
+std::string knownKeys() {
+    std::string names;
+    for (const auto key : settings::kAllKeys) {
+        names += names.empty() ? "" : ", ";
+        names += key;
+    }
+    return names;
+}
+
+const std::string& checkedKey(const Arguments& arguments) {
+    if (arguments.operands.size() < 2) {
+        throw UsageError("settings " + arguments.operands[0] + " needs the name of a setting (" + knownKeys() + ")");
+    }
+    const std::string& key = arguments.operands[1];
+    if (!settings::isKnownKey(key)) {
+        throw UsageError("unknown setting '" + key + "'; the settings are " + knownKeys());
+    }
+    return key;
+}
+
+// The preferences window stores passwords without surrounding blanks; so does this.
+std::string_view trimBlanks(std::string_view text) {
+    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
+        text.remove_suffix(1);
+    }
+    return text;
+}
+
+void getSetting(const std::string& key) {
+    std::string value = readStoredSetting(key);
+    std::cout << value << '\n' << std::flush;
+    secureWipe(value.data(), value.size());
+}
+
+void setSetting(const std::string& key) {
+    std::string typed = ::isatty(STDIN_FILENO) ? promptSecret("value of " + key) : readSecretFile("-");
+    const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword;
+    QString value = qtText(isPassword ? trimBlanks(typed) : std::string_view(typed));
+    secureWipe(typed.data(), typed.size());
+    settings::TSettingsStore store(settings::TSecretFallback::None);
+    try {
+        store.WriteSetting(qtText(settings::kSection), qtText(key), value);
+    } catch (...) {
+        wipeText(value);
+        throw;
+    }
+    wipeText(value);
+}
+
+void listSettings() {
+    for (const auto key : settings::kAllKeys) {
+        std::string value = readStoredSetting(key);
+        if (value != kMissing) {
+            if (isSecretKey(key)) {
+                std::cout << key << " (secret, kept in the secret store)\n";
+            } else {
+                std::cout << key << '=' << value << '\n';
+            }
+        }
+        secureWipe(value.data(), value.size());
+    }
+    std::cout << std::flush;
+}
+
+} // namespace
+
+void runSettings(const Arguments& arguments) {
+    if (arguments.passwordFile || arguments.keyFile) {
+        throw UsageError("settings takes no --password-file or --key-file; 'settings set' reads the value from "
+                         "standard input or asks for it");
+    }
+    const std::string& action = arguments.operands[0];
+    if (action == "get" && arguments.operands.size() <= 2) {
+        getSetting(checkedKey(arguments));
+    } else if (action == "set" && arguments.operands.size() <= 2) {
+        setSetting(checkedKey(arguments));
+    } else if (action == "set") {
+        throw UsageError("settings set never takes the value from the command line, where other users can see "
+                         "it; give it on standard input or type it at the prompt");
+    } else if (action == "list" && arguments.operands.size() == 1) {
+        listSettings();
+    } else {
+        throw UsageError("usage: velloquin-cli settings get KEY | set KEY | list");
+    }
+}
+
+} // namespace velloquin::cli

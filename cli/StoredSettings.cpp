@@ -1,0 +1,19 @@
+#include "StoredSettings.h"
+
+#include "QtText.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+
+namespace velloquin::cli {
+
+std::string readStoredSetting(std::string_view key) {
+    settings::TSettingsStore store(settings::TSecretFallback::None);
+    QString value = store.ReadSetting(qtText(settings::kSection), qtText(key));
+    std::string text = utf8Text(value);
+    wipeText(value);
+    // The store keeps the last value read, and the value may be a secret.
+    wipeText(store.SettingValue);
+    return text;
+}
+
+} // namespace velloquin::cli

@@ -1,0 +1,107 @@
+// velloquin-cli and the stored settings: the settings command, and the
+// passwords and cipher key the other commands take from the store.
+
+#include "ProcessRunner.h"
+#include "TestSupport.h"
+#include "Twofish.h"
+
+#include <cstdlib>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace velloquin;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+test::ProcessResult cli(const std::vector<std::string>& arguments, const std::string& input = {},
+                        const std::vector<std::string>& environment = {}) {
+    return test::runProcess(VELLOQUIN_CLI_PATH, arguments, input, environment);
+}
+
+std::filesystem::path settingsFile() {
+    return std::filesystem::path(std::getenv("XDG_CONFIG_HOME")) / "Velloquin" / "Velloquin.conf";
+}
+
+std::string encryptedLine(const std::string& line, const std::string& password, const std::string& key) {
+    TTwofish cipher;
+    cipher.CipherMode = TCipherMode::CBC;
+    cipher.KeySize = TKeySize::Small128;
+    cipher.StringMode = TStringMode::smEncode;
+    cipher.SetKeyString(key);
+    cipher.SetIVString(password);
+    return cipher.EncryptString(line);
+}
+
+void set(const std::string& key, const std::string& value) {
+    const auto result = cli({"settings", "set", key}, value);
+    ASSERT_EQ(result.exitStatus, 0) << result.standardError;
+}
+
+TEST(CliSettingsTest, SetGetAndList) {
+    set("wd", "800\n");
+    set("ep", "  Zq7-encrypt  \n");
+    EXPECT_EQ(cli({"settings", "get", "wd"}).standardOutput, "800\n");
+    EXPECT_EQ(cli({"settings", "get", "ep"}).standardOutput, "Zq7-encrypt\n");
+    EXPECT_EQ(cli({"settings", "get", "ht"}).standardOutput, "n/a\n");
+
+    const auto list = cli({"settings", "list"});
+    EXPECT_EQ(list.exitStatus, 0);
+    EXPECT_EQ(list.standardOutput, "ep (secret, kept in the secret store)\nwd=800\n");
+
+    const std::string file = test::readFile(settingsFile());
+    EXPECT_THAT(file, HasSubstr("wd=800"));
+    EXPECT_THAT(file, Not(HasSubstr("Zq7")));
+}
+
+TEST(CliSettingsTest, CommandsUseTheStoredPasswordsAndCipherKey) {
+    const auto nothingStored = cli({"encrypt-text"}, "hello");
+    EXPECT_EQ(nothingStored.exitStatus, 1);
+    EXPECT_THAT(nothingStored.standardError, HasSubstr("no terminal to ask for the password"));
+
+    set("ep", "Zq7-encrypt");
+    EXPECT_EQ(cli({"encrypt-text"}, "hello").standardOutput, encryptedLine("hello", "Zq7-encrypt", "Velloquin"));
+    set("ck", "my own key");
+    const std::string encrypted = cli({"encrypt-text"}, "hello").standardOutput;
+    EXPECT_EQ(encrypted, encryptedLine("hello", "Zq7-encrypt", "my own key"));
+
+    // Decryption takes "dp", not "ep"; a password file still wins over the store.
+    set("dp", "Zq7-encrypt");
+    EXPECT_EQ(cli({"decrypt-text"}, encrypted).standardOutput, "hello");
+    const test::TemporaryFolder folder;
+    test::writeFile(folder / "pw", "something else");
+    EXPECT_NE(cli({"encrypt-text", "--password-file", (folder / "pw").string()}, "hello").standardOutput, encrypted);
+}
+
+TEST(CliSettingsTest, UsageErrors) {
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* complaint;
+    };
+    for (const Case& c :
+         {Case{{"settings"}, "wrong number of arguments"}, Case{{"settings", "get"}, "needs the name of a setting"},
+          Case{{"settings", "get", "password"}, "unknown setting 'password'"},
+          Case{{"settings", "set", "ep", "visible"}, "never takes the value from the command line"},
+          Case{{"settings", "list", "ep"}, "usage: velloquin-cli settings"},
+          Case{{"settings", "--key-file", "k", "list"}, "takes no --password-file"}}) {
+        const auto result = cli(c.arguments);
+        EXPECT_EQ(result.exitStatus, 2) << c.complaint;
+        EXPECT_THAT(result.standardError, HasSubstr(c.complaint));
+    }
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+}
+
+TEST(CliSettingsTest, WithoutASecretStoreSecretsAreRefusedAndNothingIsWritten) {
+    const std::vector<std::string> noSecretStore = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+    const auto refused = cli({"settings", "set", "ep"}, "Zq7-encrypt\n", noSecretStore);
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_THAT(refused.standardError, HasSubstr("so 'ep' was not saved"));
+    EXPECT_FALSE(std::filesystem::exists(settingsFile()));
+    EXPECT_EQ(cli({"settings", "get", "ep"}, {}, noSecretStore).standardOutput, "n/a\n");
+
+    EXPECT_EQ(cli({"settings", "set", "wd"}, "640\n", noSecretStore).exitStatus, 0);
+    EXPECT_THAT(test::readFile(settingsFile()), Not(HasSubstr("Zq7")));
+}
+
+} // namespace
