@@ -194,17 +194,18 @@ void gpgDecrypt(benchmark::State& state) {
 }
 
 // Peak resident size of the tool on a small and on a large file: the difference
-// shows whether memory grows with the file.
+// shows whether memory grows with the file. Both secrets come from files, so
+// the run never waits on the desktop's secret store.
 void cliMemory(benchmark::State& state) {
     const auto password = Scratch::instance().path("password").string();
     const auto out = Scratch::instance().path("cli-out").string();
     long small = 0;
     long large = 0;
     for (auto _ : state) {
-        small = runProgram(
-            {VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, inputOfSize(1024).string(), out});
-        large = runProgram(
-            {VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, inputOfSize(1024 * kMiB).string(), out});
+        small = runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, "--key-file", password,
+                            inputOfSize(1024).string(), out});
+        large = runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, "--key-file", password,
+                            inputOfSize(1024 * kMiB).string(), out});
     }
     state.counters["rss_1KiB_KiB"] = static_cast<double>(small);
     state.counters["rss_1GiB_KiB"] = static_cast<double>(large);

@@ -5,6 +5,7 @@
 #include "IniStore.h"
 #include "TestSupport.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace velloquin {
@@ -84,14 +85,20 @@ TEST_F(MRUListTest, SavedFileMatchesTheDocumentedLayout) {
     files().Add("C:\\Texts\\notes.txt", 0);
     store.Save();
     list.SaveToStorage();
-    EXPECT_EQ(readFile(folder / "Velloquin.ini"), ";Automatically generated file. DO NOT MODIFY!!!\r\n"
-                                                  "\r\n"
-                                                  "[MRU1]\r\n"
-                                                  "\r\n"
-                                                  "[MRU1\\Files]\r\n"
-                                                  "Value[0]=C:\\Texts\\notes.txt\r\n"
-                                                  "Value[1]=C:\\Texts\\old letter.txt\r\n");
+    const std::string saved = readFile(folder / "Velloquin.ini");
+    EXPECT_EQ(saved, ";Automatically generated file. DO NOT MODIFY!!!\r\n"
+                     "\r\n"
+                     "[MRU1]\r\n"
+                     "\r\n"
+                     "[MRU1\\Files]\r\n"
+                     "Value[0]=C:\\Texts\\notes.txt\r\n"
+                     "Value[1]=C:\\Texts\\old letter.txt\r\n");
     EXPECT_EQ(store.LazyWrite, false);
+
+    // The page that describes the file shows the same lines.
+    std::string lines = saved;
+    std::erase(lines, '\r');
+    EXPECT_THAT(readFile(VELLOQUIN_DOCS_DIR "/formats.md"), ::testing::HasSubstr("```\n" + lines + "```"));
 }
 
 TEST_F(MRUListTest, ThirteenthFilePushesOutTheOldest) {
