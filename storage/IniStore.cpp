@@ -102,12 +102,12 @@ void TIniStore::goToRoot() {
 }
 
 std::string TIniStore::pathOf(const TIniEntry& node) const {
-    if (&node == &m_root) {
-        return std::string(1, Delimiter);
-    }
     std::string path;
     for (const TIniEntry* step = &node; step != &m_root; step = step->Parent()) {
         path.insert(0, Delimiter + step->Name());
+    }
+    if (path.empty()) {
+        path.push_back(Delimiter);
     }
     return path;
 }

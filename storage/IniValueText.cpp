@@ -16,7 +16,7 @@ std::string hexByte(std::uint8_t byte) {
 }
 
 std::string formatBinary(const std::vector<std::uint8_t>& bytes) {
-    char size[2 * sizeof(std::size_t) + 1];
+    char size[2 * sizeof(std::size_t) + 1] = {};
     const auto end = std::to_chars(std::begin(size), std::end(size), bytes.size(), 16).ptr;
     std::string text = std::string(kBinaryPrefix) + " ";
     for (const char* c = size; c != end; ++c) {

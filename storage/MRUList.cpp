@@ -131,8 +131,11 @@ void TMRUList::LoadFromStorage() {
             Storage->DeleteEntry(key, name);
             continue;
         }
+        std::string sectionKey = key;
+        sectionKey += Storage->Delimiter;
+        sectionKey += name;
         std::vector<std::string> items;
-        if (Storage->ReadStringList(key + Storage->Delimiter + name, kListValueName, items)) {
+        if (Storage->ReadStringList(sectionKey, kListValueName, items)) {
             for (const std::string& item : items) {
                 section->Add(item, 0);
             }
