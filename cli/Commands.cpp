@@ -4,6 +4,7 @@
 #include "SecureWipe.h"
 #include "SettingsCommand.h"
 #include "SettingsKeys.h"
+#include "SettingsStore.h"
 #include "StoredSettings.h"
 #include "TextLines.h"
 #include "Twofish.h"
@@ -26,11 +27,12 @@ struct Secret {
 
 // A secret from its file when one is given, else the stored setting, else
 // (for a password) typed at the terminal.
-std::string secretFor(const std::optional<std::string>& file, std::string_view storedKey) {
+std::string secretFor(const std::optional<std::string>& file, settings::TSettingsStore& store,
+                      std::string_view storedKey) {
     if (file) {
         return readSecretFile(*file);
     }
-    std::string stored = readStoredSetting(storedKey);
+    std::string stored = readStoredSetting(store, storedKey);
     if (stored != kMissing) {
         return stored;
     }
@@ -43,8 +45,10 @@ std::string secretFor(const std::optional<std::string>& file, std::string_view s
 // The cipher set up the way the window uses it: CBC, 128-bit key, radix-64 text,
 // key from the cipher key, IV from the password ("ep" to encrypt, "dp" to decrypt).
 void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_view passwordKey) {
-    Secret key(secretFor(arguments.keyFile, settings::kCipherKey));
-    Secret password(secretFor(arguments.passwordFile, passwordKey));
+    // A command-line process has no session to keep secrets in: the secret store or nothing.
+    settings::TSettingsStore store(settings::TSecretFallback::None);
+    Secret key(secretFor(arguments.keyFile, store, settings::kCipherKey));
+    Secret password(secretFor(arguments.passwordFile, store, passwordKey));
     cipher.CipherMode = TCipherMode::CBC;
     cipher.KeySize = TKeySize::Small128;
     cipher.StringMode = TStringMode::smEncode;

@@ -8,6 +8,7 @@
 #include "StoredSettings.h"
 
 #include <iostream>
+#include <stdexcept>
 #include <unistd.h>
 
 namespace velloquin::cli {
@@ -48,8 +49,20 @@ std::string_view trimBlanks(std::string_view text) {
     return text;
 }
 
+// A secret cannot be told apart from a missing one when the secret store is silent.
+void requireSecretStore(settings::TSettingsStore& store, std::string_view what) {
+    if (store.SecretStorage() == settings::TSecretStorage::Unavailable) {
+        throw std::runtime_error("no secret store answered, so " + std::string(what) +
+                                 "; start the desktop's keyring (for example gnome-keyring) and try again");
+    }
+}
+
 void getSetting(const std::string& key) {
-    std::string value = readStoredSetting(key);
+    settings::TSettingsStore store(settings::TSecretFallback::None);
+    if (isSecretKey(key)) {
+        requireSecretStore(store, "'" + key + "' cannot be read");
+    }
+    std::string value = readStoredSetting(store, key);
     std::cout << value << '\n' << std::flush;
     secureWipe(value.data(), value.size());
 }
@@ -70,8 +83,12 @@ void setSetting(const std::string& key) {
 }
 
 void listSettings() {
+    settings::TSettingsStore store(settings::TSecretFallback::None);
     for (const auto key : settings::kAllKeys) {
-        std::string value = readStoredSetting(key);
+        if (isSecretKey(key) && store.SecretStorage() == settings::TSecretStorage::Unavailable) {
+            continue;
+        }
+        std::string value = readStoredSetting(store, key);
         if (value != kMissing) {
             if (isSecretKey(key)) {
                 std::cout << key << " (secret, kept in the secret store)\n";
@@ -82,6 +99,7 @@ void listSettings() {
         secureWipe(value.data(), value.size());
     }
     std::cout << std::flush;
+    requireSecretStore(store, "the secrets are not listed");
 }
 
 } // namespace

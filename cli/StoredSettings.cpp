@@ -6,8 +6,7 @@
 
 namespace velloquin::cli {
 
-std::string readStoredSetting(std::string_view key) {
-    settings::TSettingsStore store(settings::TSecretFallback::None);
+std::string readStoredSetting(settings::TSettingsStore& store, std::string_view key) {
     QString value = store.ReadSetting(qtText(settings::kSection), qtText(key));
     std::string text = utf8Text(value);
     wipeText(value);

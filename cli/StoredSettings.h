@@ -3,10 +3,14 @@
 #include <string>
 #include <string_view>
 
+namespace velloquin::settings {
+class TSettingsStore;
+}
+
 namespace velloquin::cli {
 
-// The stored value of `key` as UTF-8, "n/a" when nothing is stored. Secrets
-// come only from the desktop's secret store.
-std::string readStoredSetting(std::string_view key);
+// The stored value of `key` as UTF-8, "n/a" when nothing is stored. The
+// store's copy of the value is wiped, since it may be a secret.
+std::string readStoredSetting(settings::TSettingsStore& store, std::string_view key);
 
 } // namespace velloquin::cli

@@ -71,7 +71,11 @@ int main(int argc, char** argv) {
             return usageError("wrong number of arguments; usage: velloquin-cli " + std::string(found->synopsis),
                               arguments.command);
         }
-        found->run(arguments);
+        try {
+            found->run(arguments);
+        } catch (const velloquin::cli::UsageError& error) {
+            return usageError(error.what(), arguments.command);
+        }
         return kSuccess;
     } catch (const velloquin::cli::UsageError& error) {
         return usageError(error.what());

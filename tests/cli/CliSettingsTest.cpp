@@ -98,10 +98,19 @@ TEST(CliSettingsTest, WithoutASecretStoreSecretsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_THAT(refused.standardError, HasSubstr("so 'ep' was not saved"));
     EXPECT_FALSE(std::filesystem::exists(settingsFile()));
-    EXPECT_EQ(cli({"settings", "get", "ep"}, {}, noSecretStore).standardOutput, "n/a\n");
+    // Unreadable is not the same as missing: say so instead of answering "n/a".
+    const auto unreadable = cli({"settings", "get", "ep"}, {}, noSecretStore);
+    EXPECT_EQ(unreadable.exitStatus, 1);
+    EXPECT_THAT(unreadable.standardError, HasSubstr("'ep' cannot be read"));
+    EXPECT_EQ(unreadable.standardOutput, "");
 
+    // Plain settings still work; listing shows them and says why the secrets are missing.
     EXPECT_EQ(cli({"settings", "set", "wd"}, "640\n", noSecretStore).exitStatus, 0);
     EXPECT_THAT(test::readFile(settingsFile()), Not(HasSubstr("Zq7")));
+    const auto list = cli({"settings", "list"}, {}, noSecretStore);
+    EXPECT_EQ(list.exitStatus, 1);
+    EXPECT_EQ(list.standardOutput, "wd=640\n");
+    EXPECT_THAT(list.standardError, HasSubstr("the secrets are not listed"));
 }
 
 } // namespace
