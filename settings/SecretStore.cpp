@@ -8,7 +8,9 @@ namespace velloquin::settings {
 
 namespace {
 
-// Starts the job and waits for it without blocking the caller's event handling.
+// Starts the job and waits for the store's answer. The window keeps painting
+// meanwhile, but takes no user input, so no second command can start in the
+// middle of the one that asked.
 void runToEnd(QKeychain::Job& job) {
     if (QCoreApplication::instance() == nullptr) {
         throw SecretStoreUnavailable("the secret store needs a running application object");
@@ -23,7 +25,7 @@ void runToEnd(QKeychain::Job& job) {
     });
     job.start();
     if (!finished) {
-        loop.exec();
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 }
 
