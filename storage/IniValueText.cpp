@@ -3,6 +3,7 @@
 #include "AsciiText.h"
 
 #include <charconv>
+#include <optional>
 
 namespace velloquin {
 
@@ -72,6 +73,16 @@ std::optional<std::vector<std::uint8_t>> parseBinary(std::string_view text) {
     return bytes;
 }
 
+// A decimal integer in canonical form: no sign but "-", no leading zeros, no blanks.
+std::optional<std::int32_t> parseCanonicalInteger(std::string_view text) {
+    std::int32_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || std::to_string(value) != text) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::string formatPair(const TIniPair& pair) {
     return std::to_string(pair.low) + "." + std::to_string(pair.high);
 }
@@ -81,8 +92,8 @@ std::optional<TIniPair> parsePair(std::string_view text) {
     if (dot == std::string_view::npos || dot == 0 || dot == text.size() - 1) {
         return std::nullopt;
     }
-    const auto low = ParseCanonicalInteger(text.substr(0, dot));
-    const auto high = ParseCanonicalInteger(text.substr(dot + 1));
+    const auto low = parseCanonicalInteger(text.substr(0, dot));
+    const auto high = parseCanonicalInteger(text.substr(dot + 1));
     if (!low || !high) {
         return std::nullopt;
     }
@@ -90,15 +101,6 @@ std::optional<TIniPair> parsePair(std::string_view text) {
 }
 
 } // namespace
-
-std::optional<std::int32_t> ParseCanonicalInteger(std::string_view text) {
-    std::int32_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size() || std::to_string(value) != text) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 TIniValue ParseScalarValue(std::string_view text) {
     // Booleans are written in lower case; any case reads back as the same value.
@@ -111,7 +113,7 @@ TIniValue ParseScalarValue(std::string_view text) {
     if (const auto pair = parsePair(text)) {
         return *pair;
     }
-    if (const auto integer = ParseCanonicalInteger(text)) {
+    if (const auto integer = parseCanonicalInteger(text)) {
         return *integer;
     }
     if (text.starts_with(kBinaryPrefix)) {

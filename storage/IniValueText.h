@@ -2,7 +2,6 @@
 
 #include "IniEntry.h"
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,9 +13,6 @@ namespace velloquin {
 // The value a scalar line's text stands for: Boolean, pair, integer, binary,
 // or else the text itself as a string.
 TIniValue ParseScalarValue(std::string_view text);
-
-// A decimal integer in canonical form (no sign but "-", no leading zeros, no blanks).
-std::optional<std::int32_t> ParseCanonicalInteger(std::string_view text);
 
 // The lines of one entry's value, without line ends; none for an entry without a value.
 std::vector<std::string> FormatValueLines(const TIniEntry& entry, char divChar);

@@ -31,7 +31,6 @@ public:
     TMRUEntry* Add(std::string_view text, std::int32_t data);
 
     const std::vector<std::unique_ptr<TMRUEntry>>& Entries() const { return m_entries; }
-    TMRUList& Owner() const { return m_owner; }
 
 private:
     TMRUList& m_owner;

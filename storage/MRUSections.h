@@ -17,7 +17,6 @@ public:
     TMRUSection& operator[](std::size_t index) const { return *m_sections[index]; }
     auto begin() const { return m_sections.begin(); }
     auto end() const { return m_sections.end(); }
-    TMRUList& Owner() const { return m_owner; }
 
 private:
     TMRUList& m_owner;
