@@ -15,11 +15,4 @@ std::string utf8Text(const QString& text) {
     return result;
 }
 
-void wipeText(QString& text) {
-    if (!text.isEmpty()) {
-        secureWipe(text.data(), static_cast<std::size_t>(text.size()) * sizeof(QChar));
-    }
-    text.clear();
-}
-
 } // namespace velloquin::cli

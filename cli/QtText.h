@@ -13,7 +13,4 @@ QString qtText(std::string_view text);
 // The UTF-8 bytes of `text`; the intermediate copy is wiped.
 std::string utf8Text(const QString& text);
 
-// Overwrites the characters of a string that held a secret, then empties it.
-void wipeText(QString& text);
-
 } // namespace velloquin::cli

@@ -2,6 +2,7 @@
 
 #include "QtText.h"
 #include "SecretInput.h"
+#include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -76,10 +77,10 @@ void setSetting(const std::string& key) {
     try {
         store.WriteSetting(qtText(settings::kSection), qtText(key), value);
     } catch (...) {
-        wipeText(value);
+        settings::wipeSecret(value);
         throw;
     }
-    wipeText(value);
+    settings::wipeSecret(value);
 }
 
 void listSettings() {

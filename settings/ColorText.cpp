@@ -59,22 +59,23 @@ bool sameIgnoringAsciiCase(std::string_view left, std::string_view right) {
     return true;
 }
 
-std::optional<TColor> parseNumber(std::string_view text) {
-    if (text.starts_with('$')) {
-        text.remove_prefix(1);
-        std::uint32_t value = 0;
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 16);
-        if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-            return std::nullopt;
-        }
-        return static_cast<TColor>(value);
-    }
-    TColor value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+// The whole text as a number of type T in `base`, or none.
+template <typename T> std::optional<T> parseWhole(std::string_view text, int base) {
+    T value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
     }
     return value;
+}
+
+// Decimal, or "$" and hexadecimal digits for the 32-bit pattern (system colours included).
+std::optional<TColor> parseNumber(std::string_view text) {
+    if (text.starts_with('$')) {
+        const auto pattern = parseWhole<std::uint32_t>(text.substr(1), 16);
+        return pattern ? std::optional<TColor>(static_cast<TColor>(*pattern)) : std::nullopt;
+    }
+    return parseWhole<TColor>(text, 10);
 }
 
 } // namespace

@@ -1,12 +1,12 @@
 #include "SettingsStore.h"
 
+#include "SecretText.h"
 #include "SettingsErrors.h"
 #include "SettingsKeys.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QSettings>
-#include <cstring>
 
 namespace velloquin::settings {
 
@@ -23,14 +23,6 @@ bool isSecret(const QString& section, const QString& key) {
     return section == text(kSection) && isSecretKey(key.toStdString());
 }
 
-// Overwrites the characters a secret held before the string lets them go.
-void wipe(QString& secret) {
-    if (!secret.isEmpty()) {
-        explicit_bzero(secret.data(), static_cast<std::size_t>(secret.size()) * sizeof(QChar));
-    }
-    secret.clear();
-}
-
 QString secretStoreMissingMessage(const QString& key, const std::string& reason) {
     return QStringLiteral("No secret store answered (%1), so '%2' was not saved. Start the desktop's keyring "
                           "(for example gnome-keyring) and try again.")
@@ -44,7 +36,7 @@ TSettingsStore::TSettingsStore(TSecretFallback fallback, QString secretService)
 
 TSettingsStore::~TSettingsStore() {
     for (auto& [key, secret] : m_sessionSecrets) {
-        wipe(secret);
+        wipeSecret(secret);
     }
 }
 
@@ -69,7 +61,7 @@ QString TSettingsStore::CipherKey() {
 TSecretStorage TSettingsStore::SecretStorage() {
     if (m_secretStorage == TSecretStorage::Unknown) {
         QString probe = readSecret(text(kCipherKey));
-        wipe(probe);
+        wipeSecret(probe);
     }
     return m_secretStorage;
 }
@@ -137,7 +129,7 @@ void TSettingsStore::writeSecret(const QString& key, const QString& value) {
         throw ESettingsError(secretStoreMissingMessage(key, m_unavailableReason).toStdString());
     }
     QString& kept = m_sessionSecrets[key];
-    wipe(kept);
+    wipeSecret(kept);
     kept = value;
 }
 
