@@ -1,19 +1,21 @@
 #pragma once
 
 #include "BackgroundWriter.h"
+#include "ReplacementFile.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace velloquin {
 
 class InputFile;
 
-// The output of a file operation. A regular file is written under a temporary
-// name beside its final place and renamed over it only by commit(), so a failed
-// operation never leaves a half-written output nor harms an existing file.
-// Devices, pipes and /dev/stdout (which the shell may have opened for
-// appending) cannot be replaced that way and are written directly.
+// The output of a file operation. A regular file is replaced whole, and only
+// by commit(), so a failed or killed operation never leaves a half-written
+// output nor harms an existing file. Devices, pipes and /dev/stdout (which the
+// shell may have opened for appending) cannot be replaced that way and are
+// written directly.
 class AtomicOutputFile {
 public:
     // Throws EFileError when the output cannot be created, or is `input` itself
@@ -28,9 +30,8 @@ public:
     void commit();
 
 private:
-    int m_fd = -1;
-    std::string m_finalPath;
-    std::string m_temporaryPath; // empty when writing in place
+    std::optional<ReplacementFile> m_replacement; // none when writing in place
+    int m_directFd = -1;
     std::unique_ptr<BackgroundWriter> m_writer;
 };
 

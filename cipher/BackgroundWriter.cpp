@@ -1,6 +1,7 @@
 #include "BackgroundWriter.h"
 
 #include "CipherErrors.h"
+#include "FileWriting.h"
 #include "SecureWipe.h"
 
 #include <cerrno>
@@ -15,25 +16,6 @@ namespace {
 // Asking the kernel to start writing back every few MiB keeps the dirty data
 // small, so the final sync of the file has little left to wait for.
 constexpr off_t kWritebackStep = 8 * 1024 * 1024;
-
-bool writeAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        if (written <= 0) {
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-[[noreturn]] void throwWriteError() {
-    throw EFileError(kErrorWritingOutputFile);
-}
 
 } // namespace
 
@@ -80,7 +62,7 @@ void BackgroundWriter::finish() {
 void BackgroundWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
     m_changed.wait(lock, [this] { return m_pending == nullptr; });
     if (m_failed) {
-        throwWriteError();
+        throw EFileError(kErrorWritingOutputFile);
     }
 }
 

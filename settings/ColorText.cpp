@@ -1,5 +1,7 @@
 #include "ColorText.h"
 
+#include "AsciiText.h"
+
 #include <array>
 #include <charconv>
 #include <cstdio>
@@ -44,21 +46,6 @@ constexpr std::array<NamedColor, 42> kNamedColors = {{
 }};
 // clang-format on
 
-bool sameIgnoringAsciiCase(std::string_view left, std::string_view right) {
-    auto fold = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (left.size() != right.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < left.size(); ++i) {
-        if (fold(left[i]) != fold(right[i])) {
-            return false;
-        }
-    }
-    return true;
-}
-
 // The whole text as a number of type T in `base`, or none.
 template <typename T> std::optional<T> parseWhole(std::string_view text, int base) {
     T value = 0;
@@ -93,7 +80,7 @@ std::string ColorToText(TColor color) {
 
 std::optional<TColor> TextToColor(std::string_view text) {
     for (const NamedColor& named : kNamedColors) {
-        if (sameIgnoringAsciiCase(named.name, text)) {
+        if (equalsIgnoringAsciiCase(named.name, text)) {
             return named.value;
         }
     }
