@@ -31,6 +31,9 @@ InputFile::InputFile(const std::string& path) {
     }
     m_device = info.st_dev;
     m_inode = info.st_ino;
+    if (S_ISREG(info.st_mode)) {
+        m_regularSize = static_cast<std::uint64_t>(info.st_size);
+    }
     m_buffer = std::make_unique<std::uint8_t[]>(kIoBufferSize);
 }
 
@@ -69,6 +72,26 @@ std::size_t InputFile::read(std::uint8_t* destination, std::size_t size) {
         copied += take;
     }
     return copied;
+}
+
+bool InputFile::readLastBytes(std::uint8_t* destination, std::size_t size) const {
+    if (!m_regularSize || *m_regularSize < size) {
+        return false;
+    }
+    auto offset = static_cast<off_t>(*m_regularSize - size);
+    while (size > 0) {
+        const ssize_t got = ::pread(m_fd, destination, size, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        destination += got;
+        offset += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
 }
 
 bool InputFile::atEnd() {

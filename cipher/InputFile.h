@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 
@@ -24,6 +25,12 @@ public:
     // True when no byte is left to read.
     bool atEnd();
 
+    // The size of a regular file; none for a pipe, a terminal or a device.
+    std::optional<std::uint64_t> regularSize() const { return m_regularSize; }
+    // Reads the last `size` bytes of a regular file without moving the reading
+    // position. False when the file is not regular or shorter than that.
+    bool readLastBytes(std::uint8_t* destination, std::size_t size) const;
+
     dev_t device() const { return m_device; }
     ino_t inode() const { return m_inode; }
 
@@ -33,6 +40,7 @@ private:
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;
+    std::optional<std::uint64_t> m_regularSize;
     std::unique_ptr<std::uint8_t[]> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;

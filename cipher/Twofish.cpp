@@ -21,6 +21,26 @@ std::uint8_t* bytesOf(std::string& text) {
     return reinterpret_cast<std::uint8_t*>(text.data());
 }
 
+[[noreturn]] void throwNotEncryptedLength() {
+    throw EInputError("Twofish: Input file is not an encrypted file - its length is not a positive "
+                      "multiple of 16 bytes");
+}
+
+[[noreturn]] void throwBadPadding() {
+    throw EInputError("Twofish: Input file could not be decrypted - it is damaged, or was not "
+                      "encrypted with this cipher key");
+}
+
+// The padding length that ends the decrypted `block`: 1 to 16 bytes, all of
+// that value. 0 when the block does not end in valid padding.
+std::size_t paddingOf(const std::uint8_t* block) {
+    const std::uint8_t padding = block[BlockSize - 1];
+    const bool valid = padding >= 1 && padding <= BlockSize &&
+                       std::all_of(block + BlockSize - padding, block + BlockSize,
+                                   [padding](std::uint8_t byte) { return byte == padding; });
+    return valid ? padding : 0;
+}
+
 } // namespace
 
 TTwofish::~TTwofish() {
@@ -138,10 +158,43 @@ void TTwofish::EncryptFile(const std::string& inputPath, const std::string& outp
     output.commit();
 }
 
+void TTwofish::CheckEncryptedFileEnd(const InputFile& input) {
+    const std::uint64_t size = *input.regularSize();
+    if (size == 0 || size % BlockSize != 0) {
+        throwNotEncryptedLength();
+    }
+    // The last block decrypts on its own from the block before it (or the IV)
+    // in every mode but OFB, whose key stream needs the whole file.
+    if (CipherMode == TCipherMode::OFB) {
+        return;
+    }
+    std::array<std::uint8_t, 2 * BlockSize> tail{};
+    const WipeOnExit wipeTail(tail.data(), tail.size());
+    const std::size_t tailSize = size >= tail.size() ? tail.size() : BlockSize;
+    if (!input.readLastBytes(tail.data(), tailSize)) {
+        return; // the reading pass reports what went wrong
+    }
+    std::array<std::uint8_t, BlockSize> chain = m_chainRegister;
+    const WipeOnExit wipeChain(chain.data(), chain.size());
+    if (tailSize == tail.size()) {
+        std::copy_n(tail.data(), BlockSize, chain.data());
+    }
+    std::uint8_t* last = tail.data() + tailSize - BlockSize;
+    twofish::DecryptBlocks(CipherMode, m_schedule, chain.data(), last, 1);
+    if (paddingOf(last) == 0) {
+        throwBadPadding();
+    }
+}
+
 void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outputPath) {
     CheckKeyAndIV();
     InputFile input(inputPath);
     AtomicOutputFile output(outputPath, &input);
+    // A file can be refused before any output is written, which matters when
+    // the output is a pipe or a terminal that cannot take back what it got.
+    if (input.regularSize()) {
+        CheckEncryptedFileEnd(input);
+    }
     const WipeOnExit wipeBuffer(m_dataBuffer.data(), m_dataBuffer.size());
     bool atEnd = false;
     bool empty = true;
@@ -150,18 +203,13 @@ void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outp
         atEnd = input.atEnd();
         empty = empty && count == 0;
         if (count % BlockSize != 0 || empty) {
-            throw EInputError("Twofish: Input file is not an encrypted file - its length is not a positive "
-                              "multiple of 16 bytes");
+            throwNotEncryptedLength();
         }
         DecryptBuffer(count);
         if (atEnd) {
-            const std::uint8_t padding = m_dataBuffer[count - 1];
-            const bool valid = padding >= 1 && padding <= BlockSize &&
-                               std::all_of(m_dataBuffer.data() + count - padding, m_dataBuffer.data() + count,
-                                           [padding](std::uint8_t byte) { return byte == padding; });
-            if (!valid) {
-                throw EInputError("Twofish: Input file could not be decrypted - it is damaged, or was not "
-                                  "encrypted with this cipher key");
+            const std::size_t padding = paddingOf(m_dataBuffer.data() + count - BlockSize);
+            if (padding == 0) {
+                throwBadPadding();
             }
             count -= padding;
         }

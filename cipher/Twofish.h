@@ -12,6 +12,8 @@
 
 namespace velloquin {
 
+class InputFile;
+
 // The Twofish cipher component: a key schedule, an IV that doubles as the
 // chaining register, and string and file operations in one of four chaining
 // modes. The chain runs on from one operation to the next; SetIVString starts
@@ -44,9 +46,14 @@ public:
     std::string EncryptString(std::string_view plain);
     std::string DecryptString(std::string_view cipher);
 
-    // The whole input padded once at its end and encrypted; no header. The
-    // output appears only when the whole operation succeeded.
+    // The whole input padded once at its end and encrypted; no header. A
+    // regular output file appears only when the whole operation succeeded.
     void EncryptFile(const std::string& inputPath, const std::string& outputPath);
+    // Refuses an input whose length or padding is wrong: a damaged file, or
+    // one encrypted under another key. A regular input is checked before any
+    // output is written; from a pipe, what was written to a pipe or a device
+    // before the end turns out wrong cannot be taken back. A wrong IV (the
+    // password) cannot be detected: it garbles the first 16 bytes only.
     void DecryptFile(const std::string& inputPath, const std::string& outputPath);
 
     bool KeySet() const { return m_keySet; }
@@ -54,6 +61,8 @@ public:
 
 private:
     void CheckKeyAndIV() const;
+    // Decrypts the last block of a regular input on its own and checks its padding.
+    void CheckEncryptedFileEnd(const InputFile& input);
     // Writes plain and its padding to `out` (room for plain.size() + 16 bytes)
     // and encrypts it there, continuing the chain. Returns the padded size.
     std::size_t PadAndEncrypt(std::string_view plain, std::uint8_t* out);

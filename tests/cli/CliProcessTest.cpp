@@ -106,15 +106,20 @@ TEST_F(CliTest, NoTerminalToAskOnIsAnError) {
     EXPECT_FALSE(std::filesystem::exists(m_folder / "enc"));
 }
 
+// The padding is checked before anything is written, so neither a file nor
+// standard output (which cannot take back what it got) sees any plaintext.
 TEST_F(CliTest, DamagedFileOnDecryptionWritesNothing) {
-    writeFile(m_folder / "plain", test::randomBytes(5000, 3));
+    writeFile(m_folder / "plain", test::randomBytes(600000, 3));
     ASSERT_EQ(cli({"encrypt-file", "--password-file", m_passwordFile, path("plain"), path("enc")}).exitStatus, 0);
     std::string damaged = readFile(m_folder / "enc");
     damaged.back() ^= 0x55; // the last block now decrypts to noise: no valid padding
     writeFile(m_folder / "enc", damaged);
-    const auto result = cli({"decrypt-file", "--password-file", m_passwordFile, path("enc"), path("dec")});
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_THAT(result.standardError, StartsWith("velloquin-cli: Twofish: Input file could not be decrypted"));
+    for (const std::string output : {path("dec"), std::string("-")}) {
+        const auto result = cli({"decrypt-file", "--password-file", m_passwordFile, path("enc"), output});
+        EXPECT_EQ(result.exitStatus, 1) << output;
+        EXPECT_THAT(result.standardError, StartsWith("velloquin-cli: Twofish: Input file could not be decrypted"));
+        EXPECT_EQ(result.standardOutput.size(), 0u) << output;
+    }
     EXPECT_FALSE(std::filesystem::exists(m_folder / "dec"));
 }
 
