@@ -1,6 +1,8 @@
 #include "Commands.h"
 
+#include "QtText.h"
 #include "SecretInput.h"
+#include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsCommand.h"
 #include "SettingsKeys.h"
@@ -16,30 +18,31 @@ namespace {
 
 using settings::kMissing;
 
-// A string wiped when it goes out of scope.
-struct Secret {
-    std::string value;
-    explicit Secret(std::string text) : value(std::move(text)) {}
-    ~Secret() { secureWipe(value.data(), value.size()); }
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-};
-
-// A secret from its file when one is given, else the stored setting, else
-// (for a password) typed at the terminal.
-std::string secretFor(const std::optional<std::string>& file, settings::TSettingsStore& store,
-                      std::string_view storedKey) {
-    if (file) {
-        return readSecretFile(*file);
+// A password from its file when one is given, else the stored one, else typed at the terminal.
+SecretBuffer passwordFor(const Arguments& arguments, settings::TSettingsStore& store, std::string_view storedKey) {
+    if (arguments.passwordFile) {
+        return readSecretFile(*arguments.passwordFile);
     }
     std::string stored = readStoredSetting(store, storedKey);
+    const WipeOnExit wipeStored(stored.data(), stored.size());
     if (stored != kMissing) {
-        return stored;
-    }
-    if (storedKey == settings::kCipherKey) {
-        return std::string(settings::kDefaultCipherKey);
+        return SecretBuffer(stored);
     }
     return promptSecret("password");
+}
+
+// The cipher key from its file when one is given, else the stored one (the
+// built-in key only when the secret store answered that none is stored).
+SecretBuffer cipherKeyFor(const Arguments& arguments, settings::TSettingsStore& store) {
+    if (arguments.keyFile) {
+        return readSecretFile(*arguments.keyFile);
+    }
+    QString key = store.CipherKey();
+    settings::wipeSecret(store.SettingValue);
+    std::string bytes = utf8Text(key);
+    settings::wipeSecret(key);
+    const WipeOnExit wipeBytes(bytes.data(), bytes.size());
+    return SecretBuffer(bytes);
 }
 
 // The cipher set up the way the window uses it: CBC, 128-bit key, radix-64 text,
@@ -47,14 +50,14 @@ std::string secretFor(const std::optional<std::string>& file, settings::TSetting
 void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_view passwordKey) {
     // A command-line process has no session to keep secrets in: the secret store or nothing.
     settings::TSettingsStore store(settings::TSecretFallback::None);
-    Secret key(secretFor(arguments.keyFile, store, settings::kCipherKey));
-    Secret password(secretFor(arguments.passwordFile, store, passwordKey));
+    const SecretBuffer key = cipherKeyFor(arguments, store);
+    const SecretBuffer password = passwordFor(arguments, store, passwordKey);
     cipher.CipherMode = TCipherMode::CBC;
     cipher.KeySize = TKeySize::Small128;
     cipher.StringMode = TStringMode::smEncode;
     cipher.Burn();
-    cipher.SetKeyString(key.value);
-    cipher.SetIVString(password.value);
+    cipher.SetKeyString(key.view());
+    cipher.SetIVString(password.view());
 }
 
 void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsStandardInput) {
@@ -73,15 +76,17 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
 
     TTwofish cipher;
     prepareCipher(cipher, arguments, passwordKey);
-    Secret text(readWholeFile(input));
-    std::vector<std::string> lines = splitLines(text.value);
+    std::string text = readWholeFile(input);
+    const WipeOnExit wipeText(text.data(), text.size());
+    std::vector<std::string> lines = splitLines(text);
     pass(cipher, lines);
     cipher.Burn();
-    Secret result(joinLines(lines));
+    std::string result = joinLines(lines);
+    const WipeOnExit wipeResult(result.data(), result.size());
     for (auto& line : lines) {
         secureWipe(line.data(), line.size());
     }
-    writeWholeFile(output, result.value);
+    writeWholeFile(output, result);
 }
 
 void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const std::string&, const std::string&),
@@ -128,8 +133,12 @@ const std::vector<Command>& commands() {
          "once, no header). OUTPUT appears only when the whole file is done.\n",
          kSecretOptions, 2, 2, encryptFile},
         {"decrypt-file", "decrypt-file [OPTIONS] INPUT OUTPUT",
-         "Decrypts the file INPUT, written by encrypt-file, into OUTPUT. A wrong password\n"
-         "or a damaged file is reported and no OUTPUT is written.\n",
+         "Decrypts the file INPUT, written by encrypt-file, into OUTPUT. A damaged file,\n"
+         "or one encrypted with another cipher key, is refused and no OUTPUT is written.\n"
+         "A wrong password cannot be detected: it garbles only the first 16 bytes.\n"
+         "When INPUT is a pipe (or -, not redirected from a file) and OUTPUT is standard\n"
+         "output, a pipe or a device, a damaged end is found only after the output\n"
+         "before it was written, and that output cannot be taken back.\n",
          kSecretOptions, 2, 2, decryptFile},
         {"encrypt-text", "encrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Encrypts a text line by line into the radix-64 text form, as the editor does:\n"

@@ -13,11 +13,11 @@ namespace velloquin::cli {
 
 namespace {
 
-void dropOneLineBreak(std::string& text) {
-    if (text.ends_with("\r\n")) {
-        text.resize(text.size() - 2);
-    } else if (text.ends_with('\n')) {
-        text.pop_back();
+void dropOneLineBreak(SecretBuffer& text) {
+    if (text.view().ends_with("\r\n")) {
+        text.shrink(2);
+    } else if (text.view().ends_with('\n')) {
+        text.shrink(1);
     }
 }
 
@@ -72,32 +72,31 @@ private:
 
 } // namespace
 
-std::string readSecretFile(const std::string& path) {
-    std::string content = readWholeFile(path);
+SecretBuffer readSecretFile(const std::string& path) {
+    SecretBuffer content = readWholeSecretFile(path);
     dropOneLineBreak(content);
     return content;
 }
 
-std::string promptSecret(const std::string& prompt) {
+SecretBuffer promptSecret(const std::string& prompt) {
     const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
     if (tty < 0) {
         throw std::runtime_error("no terminal to ask for the " + prompt +
                                  " on; give it with --password-file FILE (or - for standard input)");
     }
-    std::string secret;
+    SecretBuffer secret;
     {
         const TerminalEchoOff echoOff(tty);
         const std::string question = "Enter the " + prompt + ": ";
         [[maybe_unused]] const ssize_t ignored = ::write(tty, question.data(), question.size());
-        char c = 0;
-        while (::read(tty, &c, 1) == 1 && c != '\n') {
-            secret.push_back(c);
+        // One byte at a time, straight into the secret's buffer: nothing is read past the line.
+        while (!secret.full() && ::read(tty, secret.room(), 1) == 1 && *secret.room() != '\n') {
+            secret.grow(1);
         }
-        c = 0;
     }
     ::close(tty);
-    if (secret.ends_with('\r')) {
-        secret.pop_back();
+    if (secret.view().ends_with('\r')) {
+        secret.shrink(1);
     }
     return secret;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SecretBuffer.h"
+
 #include <string>
 
 namespace velloquin::cli {
@@ -8,10 +10,10 @@ namespace velloquin::cli {
 // the terminal without echo; never from the command line or the environment.
 
 // The content of `path` ("-" for standard input) without one trailing line break.
-std::string readSecretFile(const std::string& path);
+SecretBuffer readSecretFile(const std::string& path);
 
 // Asks on the controlling terminal with echo off. Throws std::runtime_error
 // when there is no terminal to ask on.
-std::string promptSecret(const std::string& prompt);
+SecretBuffer promptSecret(const std::string& prompt);
 
 } // namespace velloquin::cli

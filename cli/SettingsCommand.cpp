@@ -1,9 +1,11 @@
 #include "SettingsCommand.h"
 
+#include "AsciiText.h"
 #include "QtText.h"
 #include "SecretInput.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
+#include "SettingsErrors.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "StoredSettings.h"
@@ -39,22 +41,18 @@ const std::string& checkedKey(const Arguments& arguments) {
     return key;
 }
 
-// The preferences window stores passwords without surrounding blanks; so does this.
-std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && static_cast<unsigned char>(text.front()) <= 32) {
-        text.remove_prefix(1);
+// A secret cannot be told apart from a missing one when the secret store is silent.
+void requireSecretStore(settings::TSettingsStore& store, std::string_view consequence) {
+    if (store.SecretStorage() == settings::TSecretStorage::Unavailable) {
+        throw std::runtime_error(settings::secretStoreSilentMessage(consequence));
     }
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= 32) {
-        text.remove_suffix(1);
-    }
-    return text;
 }
 
-// A secret cannot be told apart from a missing one when the secret store is silent.
-void requireSecretStore(settings::TSettingsStore& store, std::string_view what) {
-    if (store.SecretStorage() == settings::TSecretStorage::Unavailable) {
-        throw std::runtime_error("no secret store answered, so " + std::string(what) +
-                                 "; start the desktop's keyring (for example gnome-keyring) and try again");
+// Every later command would fail on a key the cipher cannot take.
+void checkCipherKey(std::string_view key) {
+    if (key.empty() || key.size() > settings::kMaxCipherKeyBytes) {
+        throw std::runtime_error("the cipher key must be 1 to " + std::to_string(settings::kMaxCipherKeyBytes) +
+                                 " bytes long, and this one is " + std::to_string(key.size()) + "; nothing was stored");
     }
 }
 
@@ -69,10 +67,14 @@ void getSetting(const std::string& key) {
 }
 
 void setSetting(const std::string& key) {
-    std::string typed = ::isatty(STDIN_FILENO) ? promptSecret("value of " + key) : readSecretFile("-");
+    const SecretBuffer typed = ::isatty(STDIN_FILENO) ? promptSecret("value of " + key) : readSecretFile("-");
     const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword;
-    QString value = qtText(isPassword ? trimBlanks(typed) : std::string_view(typed));
-    secureWipe(typed.data(), typed.size());
+    // The preferences window stores passwords without surrounding blanks; so does this.
+    const std::string_view text = isPassword ? trimControls(typed.view()) : typed.view();
+    if (key == settings::kCipherKey) {
+        checkCipherKey(text);
+    }
+    QString value = qtText(text);
     settings::TSettingsStore store(settings::TSecretFallback::None);
     try {
         store.WriteSetting(qtText(settings::kSection), qtText(key), value);

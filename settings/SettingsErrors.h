@@ -1,6 +1,8 @@
 #pragma once
 
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace velloquin::settings {
 
@@ -9,5 +11,12 @@ class ESettingsError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The message for a secret that cannot be had because no secret store answers;
+// `consequence` says what that means, for example "'ck' cannot be read".
+inline std::string secretStoreSilentMessage(std::string_view consequence) {
+    return "no secret store answered, so " + std::string(consequence) +
+           "; start the desktop's keyring (for example gnome-keyring) and try again";
+}
 
 } // namespace velloquin::settings

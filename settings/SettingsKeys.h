@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 namespace velloquin::settings {
@@ -21,6 +22,8 @@ inline constexpr std::string_view kWindowHeight = "ht";
 
 // The cipher key used until the user stores one of their own: the application title.
 inline constexpr std::string_view kDefaultCipherKey = "Velloquin";
+// The cipher takes keys of 1 to this many bytes (UTF-8).
+inline constexpr std::size_t kMaxCipherKeyBytes = 156;
 
 inline constexpr std::array<std::string_view, 8> kAllKeys = {kEncryptionPassword, kDecryptionPassword, kCipherKey,
                                                              kFontFace,           kFontColor,          kFontSize,

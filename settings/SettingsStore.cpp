@@ -54,8 +54,16 @@ void TSettingsStore::WriteSetting(const QString& section, const QString& key, co
 }
 
 QString TSettingsStore::CipherKey() {
-    const QString key = ReadSetting(text(kSection), text(kCipherKey));
-    return key == text(kMissing) ? text(kDefaultCipherKey) : key;
+    QString key = ReadSetting(text(kSection), text(kCipherKey));
+    if (key != text(kMissing)) {
+        return key;
+    }
+    // Only a secret store that answered can say that the user never chose a
+    // key; guessing the built-in one would encrypt under the wrong key.
+    if (SecretStorage() != TSecretStorage::SecretStore) {
+        throw ESettingsError(secretStoreSilentMessage("'" + std::string(kCipherKey) + "' cannot be read"));
+    }
+    return text(kDefaultCipherKey);
 }
 
 TSecretStorage TSettingsStore::SecretStorage() {

@@ -40,7 +40,10 @@ public:
     // The value of the last ReadSetting.
     QString SettingValue;
 
-    // The stored cipher key, or the application title when none is stored.
+    // The stored cipher key (or the one kept for this session), else the
+    // application title when the secret store answered that none is stored.
+    // Throws ESettingsError when no secret store answered and this session
+    // holds no key: the user's own key may be stored where nobody answers.
     QString CipherKey();
 
     // Asks the secret store once when nothing has been asked of it yet.

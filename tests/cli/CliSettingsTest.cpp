@@ -111,6 +111,32 @@ TEST(CliSettingsTest, WithoutASecretStoreSecretsAreRefusedAndNothingIsWritten) {
     EXPECT_EQ(list.exitStatus, 1);
     EXPECT_EQ(list.standardOutput, "wd=640\n");
     EXPECT_THAT(list.standardError, HasSubstr("the secrets are not listed"));
+
+    // The user's own cipher key may be in the silent store: the built-in one is no fallback.
+    const test::TemporaryFolder folder;
+    test::writeFile(folder / "pw", "Zq7-encrypt");
+    test::writeFile(folder / "key", "my own key");
+    const std::string passwordFile = (folder / "pw").string();
+    const auto noKey = cli({"encrypt-text", "--password-file", passwordFile}, "hello", noSecretStore);
+    EXPECT_EQ(noKey.exitStatus, 1);
+    EXPECT_EQ(noKey.standardError, "velloquin-cli: no secret store answered, so 'ck' cannot be read; start the "
+                                   "desktop's keyring (for example gnome-keyring) and try again\n");
+    EXPECT_EQ(noKey.standardOutput, "");
+    const auto keyFile = cli({"encrypt-text", "--password-file", passwordFile, "--key-file", (folder / "key").string()},
+                             "hello", noSecretStore);
+    EXPECT_EQ(keyFile.standardOutput, encryptedLine("hello", "Zq7-encrypt", "my own key"));
+}
+
+TEST(CliSettingsTest, CipherKeyTheCipherCannotTakeIsRefused) {
+    for (const std::string& key : {std::string(), std::string(157, 'k')}) {
+        const auto refused = cli({"settings", "set", "ck"}, key);
+        EXPECT_EQ(refused.exitStatus, 1) << key.size();
+        EXPECT_THAT(refused.standardError, HasSubstr("the cipher key must be 1 to 156 bytes long")) << key.size();
+        EXPECT_EQ(cli({"settings", "get", "ck"}).standardOutput, "n/a\n");
+    }
+    set("ck", std::string(156, 'k'));
+    EXPECT_EQ(cli({"encrypt-text", "--password-file", "/dev/null"}, "hello").standardOutput,
+              encryptedLine("hello", "", std::string(156, 'k')));
 }
 
 } // namespace

@@ -17,6 +17,7 @@ private slots:
     void init();
     void windowKeepsSecretsForTheSessionOnly();
     void commandLineRefusesToStoreSecrets();
+    void cipherKeyIsNeverGuessed();
 
 private:
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Absent};
@@ -53,8 +54,26 @@ void NoSecretStoreTest::commandLineRefusesToStoreSecrets() {
         QVERIFY2(QString(error.what()).contains("so 'ck' was not saved"), error.what());
     }
     QCOMPARE(store.ReadSetting("Settings", "ck"), QStringLiteral("n/a"));
-    QCOMPARE(store.CipherKey(), QStringLiteral("Velloquin"));
     QVERIFY(!QFile::exists(settingsFilePath(*m_settingsFolder)));
+}
+
+// The user's own key may be in the store that does not answer: the built-in
+// key is never a guess for it, only a key given in this session is used.
+void NoSecretStoreTest::cipherKeyIsNeverGuessed() {
+    for (const auto fallback : {TSecretFallback::None, TSecretFallback::SessionMemory}) {
+        TSettingsStore store(fallback);
+        try {
+            store.CipherKey();
+            QFAIL("the built-in cipher key was used although no secret store answered");
+        } catch (const ESettingsError& error) {
+            QCOMPARE(QString(error.what()), QStringLiteral("no secret store answered, so 'ck' cannot be read; start "
+                                                           "the desktop's keyring (for example gnome-keyring) and "
+                                                           "try again"));
+        }
+    }
+    TSettingsStore window(TSecretFallback::SessionMemory);
+    window.WriteSetting("Settings", "ck", "this session's key");
+    QCOMPARE(window.CipherKey(), QStringLiteral("this session's key"));
 }
 
 QTEST_GUILESS_MAIN(NoSecretStoreTest)
