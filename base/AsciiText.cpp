@@ -6,10 +6,6 @@ namespace velloquin {
 
 namespace {
 
-char foldAsciiCase(char c) noexcept {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool isControlOrBlank(char c) noexcept {
     return static_cast<unsigned char>(c) <= 32;
 }

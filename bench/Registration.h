@@ -3,3 +3,4 @@
 void registerBlockModeBenchmarks();
 void registerLinePassBenchmarks();
 void registerFileBenchmarks();
+void registerIniBenchmarks();

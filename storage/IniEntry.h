@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -43,15 +44,19 @@ public:
     void ReleaseValue() { m_value = std::monostate{}; }
 
     const std::vector<std::unique_ptr<TIniEntry>>& Children() const { return m_children; }
-    // The first child whose name matches, ignoring ASCII case and surrounding blanks.
+    // The first child whose name matches, ignoring ASCII case and surrounding
+    // blanks. Children are indexed by that form of their name, so a lookup
+    // does not walk the list.
     TIniEntry* FindChild(std::string_view name) const;
     TIniEntry& AddChild(std::string name, bool isKey);
     // Frees the child with its whole subtree.
     void RemoveChild(const TIniEntry& child);
-    void ClearChildren() { m_children.clear(); }
+    void ClearChildren();
 
 private:
     std::vector<std::unique_ptr<TIniEntry>> m_children;
+    // The first child in child order for each name as FindChild compares it.
+    std::unordered_map<std::string, TIniEntry*> m_childIndex;
     bool m_isKey;
     TIniEntry* m_parent;
     TIniValue m_value;

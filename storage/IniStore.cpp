@@ -5,6 +5,7 @@
 #include "IniValueText.h"
 #include "StorageErrors.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -62,6 +63,14 @@ std::int32_t listIndex(std::string_view text) {
     std::int32_t index = -1;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), index);
     return error == std::errc() && end == text.data() + text.size() && !text.empty() ? index : -1;
+}
+
+// How many names a key path holds.
+std::size_t keyDepth(std::string_view path, char delimiter) {
+    if (path.ends_with(delimiter)) {
+        path.remove_suffix(1);
+    }
+    return path.empty() ? 0 : static_cast<std::size_t>(std::count(path.begin(), path.end(), delimiter)) + 1;
 }
 
 bool isWithin(const TIniEntry* node, const TIniEntry* ancestor) {
@@ -129,7 +138,8 @@ bool TIniStore::OpenKey(std::string_view path, bool create) {
         path.remove_suffix(1);
     }
 
-    bool opened = true;
+    // A path that was only delimiters names one empty key, which cannot be opened.
+    bool opened = !path.empty();
     while (!path.empty()) {
         const auto end = path.find(Delimiter);
         const std::string_view name = path.substr(0, end);
@@ -184,7 +194,7 @@ void TIniStore::parseText(std::string_view text) {
             const bool closed = line.size() >= 2 && line.back() == ']';
             const std::string_view inner = closed ? line.substr(1, line.size() - 2) : line.substr(1);
             goToRoot();
-            skipping = !OpenKey(Delimiter + std::string(inner), true);
+            skipping = keyDepth(inner, Delimiter) > kMaxKeyDepth || !OpenKey(Delimiter + std::string(inner), true);
             section = m_currentKey;
             goToRoot();
             return;
@@ -255,11 +265,7 @@ bool TIniStore::Save() {
         appendLine(text, Comment + WarningMessage);
     }
     appendValueLines(m_root, text);
-    for (const auto& child : m_root.Children()) {
-        if (child->IsKey()) {
-            appendKey(*child, child->Name(), text);
-        }
-    }
+    appendKeys(text);
     replaceFile(Path, text);
     m_modified = false;
     return true;
@@ -273,14 +279,38 @@ void TIniStore::appendValueLines(const TIniEntry& key, std::string& out) const {
     }
 }
 
-void TIniStore::appendKey(const TIniEntry& key, const std::string& path, std::string& out) const {
-    appendLine(out, std::string());
-    appendLine(out, "[" + path + "]");
-    appendValueLines(key, out);
-    for (const auto& child : key.Children()) {
-        if (child->IsKey()) {
-            appendKey(*child, path + Delimiter + child->Name(), out);
+void TIniStore::appendKeys(std::string& out) const {
+    // Depth first with a stack of its own, and one path string grown and cut
+    // back on the way: a deep tree neither exhausts the call stack nor has
+    // every level's path built anew.
+    struct Level {
+        const TIniEntry* key;
+        std::size_t nextChild;
+        std::size_t parentPathLength;
+    };
+    std::vector<Level> levels{{&m_root, 0, 0}};
+    std::string path;
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        const auto& children = level.key->Children();
+        if (level.nextChild == children.size()) {
+            path.resize(level.parentPathLength);
+            levels.pop_back();
+            continue;
         }
+        const TIniEntry& child = *children[level.nextChild++];
+        if (!child.IsKey()) {
+            continue;
+        }
+        const std::size_t parentPathLength = path.size();
+        if (levels.size() > 1) {
+            path += Delimiter;
+        }
+        path += child.Name();
+        appendLine(out, std::string());
+        appendLine(out, "[" + path + "]");
+        appendValueLines(child, out);
+        levels.push_back({&child, 0, parentPathLength});
     }
 }
 

@@ -20,6 +20,10 @@ public:
         bool hasSeparator = false;
     };
 
+    // Headers that name deeper keys are skipped with their lines when loading,
+    // so that no file can build a tree too deep to save or free.
+    static constexpr std::size_t kMaxKeyDepth = 256;
+
     TIniStore();
 
     std::string Path;
@@ -66,7 +70,7 @@ private:
     std::string pathOf(const TIniEntry& node) const;
     void parseText(std::string_view text);
     void appendValueLines(const TIniEntry& key, std::string& out) const;
-    void appendKey(const TIniEntry& key, const std::string& path, std::string& out) const;
+    void appendKeys(std::string& out) const;
     void appendLine(std::string& out, const std::string& line) const;
 
     TIniEntry m_root;

@@ -57,7 +57,8 @@ std::optional<std::vector<std::uint8_t>> parseBinary(std::string_view text) {
         return std::nullopt;
     }
     text.remove_prefix(static_cast<std::size_t>(sizeEnd - text.data()) + 1);
-    if (text.size() != size * 3) {
+    // Compared by division: a size near the top of its range would wrap when multiplied.
+    if (size != text.size() / 3 || text.size() % 3 != 0) {
         return std::nullopt;
     }
     std::vector<std::uint8_t> bytes;

@@ -9,6 +9,11 @@
 namespace velloquin {
 
 TMRUEntry* TMRUSection::Add(std::string_view text, std::int32_t data) {
+    // The storage file keeps each entry on a line of its own: a line break
+    // inside one would read back as lines of the file's own making.
+    if (text.find_first_of("\r\n") != std::string_view::npos) {
+        return nullptr;
+    }
     if (m_owner.IgnoreDuplicates) {
         for (const auto& entry : m_entries) {
             if (equalsIgnoringAsciiCase(entry->Text, text)) {

@@ -26,8 +26,8 @@ public:
     // Adds `text` at the top (or bottom, as the list's AddMode says), dropping
     // entries beyond Capacity from the other end. A text already listed,
     // compared ignoring ASCII case, is not added again: that entry takes `data`
-    // and is returned where it stands. Returns null when Capacity leaves no
-    // room for any entry.
+    // and is returned where it stands. Returns null, adding nothing, when
+    // Capacity leaves no room for any entry or `text` holds a CR or LF.
     TMRUEntry* Add(std::string_view text, std::int32_t data);
 
     const std::vector<std::unique_ptr<TMRUEntry>>& Entries() const { return m_entries; }

@@ -67,7 +67,9 @@ const RewriteCase kRewriteCases[] = {
     {"binary_values_round_trip_and_malformed_ones_stay_text",
      "a=454C 3 01 0a FF \nb=454C 0 \nc=454C 2 01 \nd=454Cxyz\n",
      "a=454C 3 01 0A FF \r\nb=454C 0 \r\nc=454C 2 01 \r\nd=454Cxyz\r\n"},
+    {"binary_size_that_would_wrap_stays_text", "a=454C 5555555555555556 AB\n", "a=454C 5555555555555556 AB\r\n"},
     {"header_without_bracket_still_opens_a_key", "[Open\nx=1\n", "\r\n[Open]\r\nx=1\r\n"},
+    {"header_of_a_lone_delimiter_skips_its_lines", "[\\]\nlost=1\n[C]\nkept=2\n", "\r\n[C]\r\nkept=2\r\n"},
     {"header_with_empty_name_skips_its_lines", "[A\\\\B]\nlost=1\n[C]\nkept=2\n", "\r\n[A]\r\n\r\n[C]\r\nkept=2\r\n"},
     {"empty_header_selects_the_root", "[K]\na=1\n[]\nb=2\n", "b=2\r\n\r\n[K]\r\na=1\r\n"},
     {"any_line_end_and_a_nul_ends_the_text", "[K]\ra=1\r\nb=2\nc=3\0d=4\n"sv, "\r\n[K]\r\na=1\r\nb=2\r\nc=3\r\n"},
@@ -106,6 +108,26 @@ TEST(IniLoadTest, UnreadableFileThrowsAndLeavesTheTreeEmpty) {
     EXPECT_TRUE(store.Root().Children().empty());
 }
 
+std::string headerOfDepth(std::size_t depth) {
+    std::string header = "[";
+    for (std::size_t level = 0; level < depth; ++level) {
+        header += level == 0 ? "K" : "\\K";
+    }
+    return header + "]";
+}
+
+TEST(IniLoadTest, HeadersDeeperThanTheLimitAreSkippedWithTheirLines) {
+    const TemporaryFolder folder;
+    const std::size_t limit = TIniStore::kMaxKeyDepth;
+    const std::string deepest = headerOfDepth(limit);
+    const std::string saved = rewritten(folder, deepest + "\nkept=1\n" + headerOfDepth(limit + 1) + "\nlost=2\n");
+    EXPECT_TRUE(saved.ends_with(deepest + "\r\nkept=1\r\n"));
+    EXPECT_EQ(saved.find("lost"), std::string::npos);
+
+    // Far deeper, as an attacker would write it: skipped, and nothing to save.
+    EXPECT_EQ(rewritten(folder, headerOfDepth(60000) + "\nlost=1\n"), kWarning);
+}
+
 // Random lines built from the characters the parser cares about: loading
 // never fails, and what Save writes reads back to the same text. ("#" is left
 // out: a value named "#..." is written without its name by design, so its text
@@ -113,12 +135,20 @@ TEST(IniLoadTest, UnreadableFileThrowsAndLeavesTheTreeEmpty) {
 TEST(IniLoadTest, RandomLinesNeverBreakTheParser) {
     const TemporaryFolder folder;
     constexpr std::string_view kAlphabet = "[]\\=;\".-+0123456789TRUEfalse454C \t\r\n\x01\xff";
+    // Now and then a piece no single character makes: binary sizes that
+    // overflow, and headers on both sides of the depth limit.
+    const std::string kPieces[] = {"454C ", "FFFFFFFFFFFFFFFF ", "=454C 5555555555555556 AB\n",
+                                   headerOfDepth(TIniStore::kMaxKeyDepth), headerOfDepth(TIniStore::kMaxKeyDepth + 1)};
     std::mt19937 random(20261212);
     for (int round = 0; round < 2000; ++round) {
         std::string content;
         const int length = static_cast<int>(random() % 200);
         for (int i = 0; i < length; ++i) {
-            content += kAlphabet[random() % kAlphabet.size()];
+            if (random() % 1000 == 0) {
+                content += kPieces[random() % std::size(kPieces)];
+            } else {
+                content += kAlphabet[random() % kAlphabet.size()];
+            }
         }
         SCOPED_TRACE(test::toHex(content));
         const std::string once = rewritten(folder, content);

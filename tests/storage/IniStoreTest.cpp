@@ -186,5 +186,16 @@ TEST(IniStoreTest, ParseLineKeepsQuotesAndStopsAtComments) {
     }
 }
 
+TEST(IniStoreTest, SaveThroughALinkReplacesItsTarget) {
+    const TemporaryFolder folder;
+    writeFile(folder / "target.ini", "old");
+    std::filesystem::create_symlink(folder / "target.ini", folder / "v.ini");
+    TIniStore store;
+    store.Path = (folder / "v.ini").string();
+    ASSERT_TRUE(store.Save());
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / "v.ini"));
+    EXPECT_EQ(readFile(folder / "target.ini"), ";Automatically generated file. DO NOT MODIFY!!!\r\n");
+}
+
 } // namespace
 } // namespace velloquin

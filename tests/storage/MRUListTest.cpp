@@ -177,6 +177,14 @@ TEST_F(MRUListTest, SemicolonInAPathCutsItAfterRestart) {
     EXPECT_EQ(textsAfterRestart(), std::vector<std::string>{"/odd"});
 }
 
+TEST_F(MRUListTest, PathWithALineBreakIsNotListed) {
+    files().Add("/kept.txt", 0);
+    for (const char* path : {"/home/u/a\n[MRU1\\Files]\nValue[0]=/etc/evil", "/a\rb", "/a\r\nb"}) {
+        EXPECT_EQ(files().Add(path, 0), nullptr);
+    }
+    EXPECT_EQ(textsAfterRestart(), std::vector<std::string>{"/kept.txt"});
+}
+
 struct StoredListCase {
     const char* name;
     const char* file;
