@@ -114,7 +114,7 @@ TEST_F(CliTest, DamagedFileOnDecryptionWritesNothing) {
     std::string damaged = readFile(m_folder / "enc");
     damaged.back() ^= 0x55; // the last block now decrypts to noise: no valid padding
     writeFile(m_folder / "enc", damaged);
-    for (const std::string output : {path("dec"), std::string("-")}) {
+    for (const std::string& output : {path("dec"), std::string("-")}) {
         const auto result = cli({"decrypt-file", "--password-file", m_passwordFile, path("enc"), output});
         EXPECT_EQ(result.exitStatus, 1) << output;
         EXPECT_THAT(result.standardError, StartsWith("velloquin-cli: Twofish: Input file could not be decrypted"));
