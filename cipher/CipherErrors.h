@@ -24,6 +24,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A file operation stopped by its progress callback; no output was written.
+class EOperationCancelled : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Raised wherever output data fails to reach the file.
 inline constexpr const char* kErrorWritingOutputFile = "Twofish: Error writing output file";
 

@@ -80,6 +80,12 @@ void TTwofish::CheckKeyAndIV() const {
     }
 }
 
+void TTwofish::ReportProgress(std::uint64_t done, std::uint64_t total) const {
+    if (FileProgress && !FileProgress(done, total)) {
+        throw EOperationCancelled("Twofish: Operation cancelled");
+    }
+}
+
 void TTwofish::EncryptBuffer(std::size_t count) {
     CheckKeyAndIV();
     twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
@@ -143,9 +149,13 @@ void TTwofish::EncryptFile(const std::string& inputPath, const std::string& outp
     InputFile input(inputPath);
     AtomicOutputFile output(outputPath, &input);
     const WipeOnExit wipeBuffer(m_dataBuffer.data(), m_dataBuffer.size());
+    const std::uint64_t total = input.regularSize().value_or(0);
+    std::uint64_t done = 0;
     bool atEnd = false;
     while (!atEnd) {
+        ReportProgress(done, total);
         std::size_t count = input.read(m_dataBuffer.data(), ChunkSize);
+        done += count;
         atEnd = input.atEnd();
         if (atEnd) {
             const std::size_t padding = BlockSize - count % BlockSize;
@@ -155,6 +165,7 @@ void TTwofish::EncryptFile(const std::string& inputPath, const std::string& outp
         EncryptBuffer(count);
         output.write(m_dataBuffer.data(), count);
     }
+    ReportProgress(done, total);
     output.commit();
 }
 
@@ -196,10 +207,14 @@ void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outp
         CheckEncryptedFileEnd(input);
     }
     const WipeOnExit wipeBuffer(m_dataBuffer.data(), m_dataBuffer.size());
+    const std::uint64_t total = input.regularSize().value_or(0);
+    std::uint64_t done = 0;
     bool atEnd = false;
     bool empty = true;
     while (!atEnd) {
+        ReportProgress(done, total);
         std::size_t count = input.read(m_dataBuffer.data(), ChunkSize);
+        done += count;
         atEnd = input.atEnd();
         empty = empty && count == 0;
         if (count % BlockSize != 0 || empty) {
@@ -215,6 +230,7 @@ void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outp
         }
         output.write(m_dataBuffer.data(), count);
     }
+    ReportProgress(done, total);
     output.commit();
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,11 @@ public:
     TCipherMode CipherMode = TCipherMode::ECB;
     TKeySize KeySize = TKeySize::Small128;
     TStringMode StringMode = TStringMode::smEncode;
+
+    // When set, file operations call it once per chunk with the input bytes
+    // done so far and the input's size (0 when it cannot be known). Returning
+    // false stops the operation with EOperationCancelled and no output.
+    std::function<bool(std::uint64_t done, std::uint64_t total)> FileProgress;
 
     // 1..156 bytes; only the first 16, 24 or 32 count, by KeySize.
     void SetKeyString(std::string_view key);
@@ -66,6 +72,8 @@ private:
     // Writes plain and its padding to `out` (room for plain.size() + 16 bytes)
     // and encrypts it there, continuing the chain. Returns the padded size.
     std::size_t PadAndEncrypt(std::string_view plain, std::uint8_t* out);
+    // Reports progress; throws EOperationCancelled when asked to stop.
+    void ReportProgress(std::uint64_t done, std::uint64_t total) const;
     // Transform the first `count` bytes of DataBuffer, a multiple of 16.
     void EncryptBuffer(std::size_t count);
     void DecryptBuffer(std::size_t count);

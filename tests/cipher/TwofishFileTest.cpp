@@ -204,3 +204,45 @@ TEST(DecryptFile, AcceptsEveryValidPaddingLength) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(FileProgress, ReportsEveryChunkAndStopsWithNothingWritten) {
+    TemporaryFolder folder;
+    const std::string plain = test::randomBytes(50000, 13);
+    writeFile(folder / "in", plain);
+    ReadyCipher().EncryptFile((folder / "in").string(), (folder / "encrypted").string());
+    const std::uint64_t encryptedSize = plain.size() / 16 * 16 + 16;
+
+    for (const bool encrypt : {true, false}) {
+        const std::string input = (folder / (encrypt ? "in" : "encrypted")).string();
+        const std::uint64_t total = encrypt ? plain.size() : encryptedSize;
+        ReadyCipher cipher;
+        std::vector<std::uint64_t> reports;
+        cipher.FileProgress = [&](std::uint64_t done, std::uint64_t size) {
+            EXPECT_EQ(size, total);
+            reports.push_back(done);
+            return true;
+        };
+        encrypt ? cipher.EncryptFile(input, (folder / "out").string())
+                : cipher.DecryptFile(input, (folder / "out").string());
+        EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << encrypt;
+        EXPECT_EQ(reports.size(), total / TTwofish::ChunkSize + 2) << encrypt;
+        EXPECT_EQ(reports.back(), total) << encrypt;
+
+        writeFile(folder / "out", "previous output");
+        ReadyCipher stopped;
+        stopped.FileProgress = [](std::uint64_t done, std::uint64_t) {
+            return done < 20000;
+        };
+        EXPECT_EQ(messageOf<EOperationCancelled>([&] {
+                      encrypt ? stopped.EncryptFile(input, (folder / "out").string())
+                              : stopped.DecryptFile(input, (folder / "out").string());
+                  }),
+                  "Twofish: Operation cancelled");
+        EXPECT_EQ(readFile(folder / "out"), "previous output");
+        EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"encrypted", "in", "out"}));
+    }
+}
+
+} // namespace
