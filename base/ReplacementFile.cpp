@@ -1,5 +1,7 @@
 #include "ReplacementFile.h"
 
+#include "FileWriting.h"
+
 #include <array>
 #include <cerrno>
 #include <climits>
@@ -145,6 +147,14 @@ void ReplacementFile::commit() {
     ::close(m_fd);
     m_fd = -1;
     syncFolder(m_folder);
+}
+
+void ReplacementFile::replaceWith(const std::string& path, std::string_view content) {
+    ReplacementFile file(path);
+    if (!writeAll(file.fd(), content.data(), content.size())) {
+        throw Error(Step::Write, errno);
+    }
+    file.commit();
 }
 
 void ReplacementFile::linkIntoPlace() {

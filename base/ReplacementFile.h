@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace velloquin {
 
@@ -47,6 +48,9 @@ public:
     // destination. Throws Error with Step::Write and leaves the destination
     // as it was when that fails.
     void commit();
+
+    // Replaces the file at `path` with `content` in one go; throws Error.
+    static void replaceWith(const std::string& path, std::string_view content);
 
 private:
     void linkIntoPlace();

@@ -55,6 +55,10 @@ void TSettingsStore::WriteSetting(const QString& section, const QString& key, co
 
 QString TSettingsStore::CipherKey() {
     QString key = ReadSetting(text(kSection), text(kCipherKey));
+    if (key.isEmpty()) {
+        // The preferences window stores an empty key to go back to the built-in one.
+        return text(kDefaultCipherKey);
+    }
     if (key != text(kMissing)) {
         return key;
     }

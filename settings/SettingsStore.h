@@ -41,7 +41,8 @@ public:
     QString SettingValue;
 
     // The stored cipher key (or the one kept for this session), else the
-    // application title when the secret store answered that none is stored.
+    // application title when the secret store answered that none (or an
+    // empty one) is stored.
     // Throws ESettingsError when no secret store answered and this session
     // holds no key: the user's own key may be stored where nobody answers.
     QString CipherKey();

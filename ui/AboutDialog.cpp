@@ -1,0 +1,75 @@
+#include "AboutDialog.h"
+
+#include "PaintedIcons.h"
+#include "WindowTexts.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace velloquin::ui {
+
+namespace {
+
+// A document of the program: installed beside it, or in the source tree it was built from.
+QUrl documentUrl(const QString& name) {
+    const QString installed =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/velloquin/") + name;
+    if (QFileInfo::exists(installed)) {
+        return QUrl::fromLocalFile(QFileInfo(installed).canonicalFilePath());
+    }
+    return QUrl::fromLocalFile(QStringLiteral(VELLOQUIN_SOURCE_DIR "/") + name);
+}
+
+} // namespace
+
+TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("frmAbout"));
+    setWindowTitle(QStringLiteral("About Velloquin"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* header = new QHBoxLayout;
+    auto* icon = new QLabel;
+    icon->setPixmap(glyphIcon(TGlyph::Application).pixmap(48, 48));
+    header->addWidget(icon);
+    auto* version = new QLabel(QStringLiteral("<b>Velloquin Version:</b> %1").arg(kVersion));
+    version->setObjectName(QStringLiteral("lblVersion"));
+    header->addWidget(version, 1);
+    layout->addLayout(header);
+
+    auto* about = new QLabel(QStringLiteral(
+        "Velloquin encrypts and decrypts text and files, and hides an encrypted text in a copy of any file.\n\n"
+        "It uses Twofish, a 128-bit block cipher designed as a candidate for the Advanced Encryption Standard, "
+        "here with a 128-bit key in CBC mode. The cipher key protects your text; the password sets the "
+        "initialisation vector."));
+    about->setWordWrap(true);
+    layout->addWidget(about);
+    auto* embedNote = new QLabel(QStringLiteral("The embed logic does not use the LSB-spreading (yet).  Instead it "
+                                                "encrypts and appends the file to the carrier file."));
+    embedNote->setWordWrap(true);
+    layout->addWidget(embedNote);
+
+    auto* links = new QLabel(QStringLiteral("<a href=\"%1\">User guide</a> &nbsp;·&nbsp; <a href=\"%2\">File "
+                                            "formats</a>")
+                                 .arg(documentUrl(QStringLiteral("README.md")).toString(),
+                                      documentUrl(QStringLiteral("docs/formats.md")).toString()));
+    links->setObjectName(QStringLiteral("lblLinks"));
+    links->setTextInteractionFlags(Qt::TextBrowserInteraction);
+    connect(links, &QLabel::linkActivated, this, [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    layout->addWidget(links);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
+    layout->addWidget(buttons);
+    about->setMinimumWidth(400);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+} // namespace velloquin::ui

@@ -1,0 +1,243 @@
+#include "CryptCommands.h"
+
+#include "DialogService.h"
+#include "EditorPass.h"
+#include "FilePage.h"
+#include "SecretText.h"
+#include "SecureWipe.h"
+#include "SettingsAccess.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "WindowTexts.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextCursor>
+
+namespace velloquin::ui {
+
+namespace {
+
+SecretBuffer utf8Secret(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    SecretBuffer secret(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    secureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return secret;
+}
+
+// Wipes the component however the pass ends.
+class BurnOnExit {
+public:
+    explicit BurnOnExit(TTwofish& cipher) : m_cipher(cipher) {}
+    ~BurnOnExit() { m_cipher.Burn(); }
+    BurnOnExit(const BurnOnExit&) = delete;
+    BurnOnExit& operator=(const BurnOnExit&) = delete;
+
+private:
+    TTwofish& m_cipher;
+};
+
+// Progress is shown in thousandths, so files beyond the range of an int fit.
+constexpr int kProgressSteps = 1000;
+
+} // namespace
+
+TCryptCommands::TCryptCommands(const TWindowContext& context)
+    : m_context(context), m_progressPanel(new QWidget), m_progressBar(new QProgressBar),
+      m_cancelButton(new QPushButton(QStringLiteral("Cancel"))) {
+    TF1.CipherMode = TCipherMode::CBC;
+    TF1.KeySize = TKeySize::Small128;
+    TF1.StringMode = TStringMode::smEncode;
+
+    m_progressBar->setObjectName(QStringLiteral("jobProgress"));
+    m_progressBar->setAccessibleName(QStringLiteral("File operation progress"));
+    m_progressBar->setRange(0, kProgressSteps);
+    m_progressBar->setMaximumWidth(200);
+    m_cancelButton->setObjectName(QStringLiteral("btnCancelJob"));
+    auto* layout = new QHBoxLayout(m_progressPanel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_progressBar);
+    layout->addWidget(m_cancelButton);
+    m_progressPanel->hide();
+    connect(m_cancelButton, &QPushButton::clicked, this, [this] {
+        if (m_job) {
+            m_job->cancel();
+        }
+    });
+    m_progressTimer.setInterval(50);
+    connect(&m_progressTimer, &QTimer::timeout, this, &TCryptCommands::showFileJobProgress);
+}
+
+bool TCryptCommands::onTextPage() const {
+    return m_context.pages->currentIndex() == 0;
+}
+
+void TCryptCommands::mnuEncryptClick() {
+    const QString password = readSetting(*m_context.settings, settings::kEncryptionPassword);
+    if (isMissing(password) || password.size() < 2) {
+        m_context.dialogs->messageBox(m_context.window,
+                                      QStringLiteral("Encryption password not valid.  Please enter one using "
+                                                     "File->Options menu."));
+        return;
+    }
+    if (onTextPage()) {
+        EncryptText();
+    } else {
+        EncryptInputFile();
+    }
+}
+
+void TCryptCommands::mnuDecryptClick() {
+    if (onTextPage()) {
+        DecryptText();
+    } else {
+        ObtainDecryptPassword();
+        DecryptInputFile();
+    }
+}
+
+void TCryptCommands::ObtainDecryptPassword() {
+    settings::wipeSecret(DecryptPassword);
+    const QString stored = readSetting(*m_context.settings, settings::kDecryptionPassword);
+    if (!isMissing(stored)) {
+        DecryptPassword = stored;
+        return;
+    }
+    DecryptPassword =
+        m_context.dialogs
+            ->inputBox(m_context.window, QStringLiteral("Decryption Password"), QStringLiteral("Enter password:"), true)
+            .value_or(QString());
+}
+
+SecretBuffer TCryptCommands::cipherKey() {
+    QString key = m_context.settings->CipherKey();
+    SecretBuffer secret = utf8Secret(key);
+    settings::wipeSecret(key);
+    settings::wipeSecret(m_context.settings->SettingValue);
+    return secret;
+}
+
+void TCryptCommands::keyCipher(const QString& iv) {
+    const SecretBuffer key = cipherKey();
+    const SecretBuffer password = utf8Secret(iv);
+    TF1.Burn();
+    TF1.SetKeyString(key.view());
+    TF1.SetIVString(password.view());
+}
+
+void TCryptCommands::replaceEditorText(const QString& text) {
+    QTextCursor cursor(m_context.editor->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(text);
+}
+
+void TCryptCommands::EncryptText() {
+    const BurnOnExit burn(TF1);
+    keyCipher(readSetting(*m_context.settings, settings::kEncryptionPassword));
+    const QString encrypted = encryptLines(TF1, m_context.editor->toPlainText());
+    TF1.Burn();
+    replaceEditorText(encrypted);
+    m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
+}
+
+void TCryptCommands::DecryptText() {
+    ObtainDecryptPassword();
+    if (DecryptPassword.isEmpty()) {
+        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Password not valid"));
+        return;
+    }
+    const BurnOnExit burn(TF1);
+    keyCipher(DecryptPassword);
+    QString decrypted = decryptLines(TF1, m_context.editor->toPlainText());
+    TF1.Burn();
+    replaceEditorText(decrypted);
+    settings::wipeSecret(decrypted);
+    m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
+}
+
+bool TCryptCommands::checkFilePaths(QString& input, QString& output) {
+    TFilePage* page = m_context.filePage;
+    input = trimmedPath(page->inputField()->text());
+    if (input.size() < 4) {
+        m_context.dialogs->beep();
+        m_context.dialogs->messageBox(m_context.window,
+                                      QStringLiteral("Sorry, invalid file name found for Input file."));
+        m_context.pages->setCurrentWidget(page);
+        page->inputField()->setFocus();
+        return false;
+    }
+    output = trimmedPath(page->outputField()->text());
+    if (output.size() < 5) {
+        m_context.dialogs->beep();
+        m_context.dialogs->messageBox(m_context.window,
+                                      QStringLiteral("Sorry, invalid file name found for Output file:") + output);
+        m_context.pages->setCurrentWidget(page);
+        page->outputField()->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TCryptCommands::EncryptInputFile() {
+    QString input;
+    QString output;
+    if (checkFilePaths(input, output)) {
+        startFileJob(TFileJob::Kind::Encrypt, input, output,
+                     readSetting(*m_context.settings, settings::kEncryptionPassword));
+    }
+}
+
+void TCryptCommands::DecryptInputFile() {
+    QString input;
+    QString output;
+    if (checkFilePaths(input, output)) {
+        startFileJob(TFileJob::Kind::Decrypt, input, output, DecryptPassword);
+    }
+}
+
+void TCryptCommands::startFileJob(TFileJob::Kind kind, const QString& input, const QString& output, const QString& iv) {
+    if (m_job) {
+        return;
+    }
+    m_job = std::make_unique<TFileJob>(kind, input, output, cipherKey(), utf8Secret(iv));
+    connect(m_job.get(), &TFileJob::finished, this, &TCryptCommands::fileJobFinished);
+    m_context.statusPane->setText(QStringLiteral("Processing started..."));
+    m_progressBar->setValue(0);
+    m_progressPanel->show();
+    m_progressTimer.start();
+    m_job->start();
+    emit fileJobRunningChanged(true);
+}
+
+void TCryptCommands::showFileJobProgress() {
+    if (m_job && m_job->total() > 0) {
+        const double share = static_cast<double>(m_job->done()) / static_cast<double>(m_job->total());
+        m_progressBar->setValue(static_cast<int>(share * kProgressSteps));
+    }
+}
+
+void TCryptCommands::fileJobFinished(const QString& error, bool cancelled) {
+    const bool encrypting = m_job->kind() == TFileJob::Kind::Encrypt;
+    // This runs inside the job's own signal: it goes once the signal is done.
+    m_job.release()->deleteLater();
+    m_progressTimer.stop();
+    m_progressPanel->hide();
+    emit fileJobRunningChanged(false);
+    if (cancelled) {
+        m_context.statusPane->setText(QStringLiteral("Cancelled: nothing was written..."));
+    } else if (!error.isEmpty()) {
+        m_context.statusPane->clear();
+        m_context.dialogs->errorBox(m_context.window, errorBoxText(error));
+    } else {
+        m_context.statusPane->setText(encrypting ? QStringLiteral("Encryption complete...")
+                                                 : QStringLiteral("Decryption complete..."));
+    }
+}
+
+} // namespace velloquin::ui

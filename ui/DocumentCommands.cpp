@@ -1,0 +1,140 @@
+#include "DocumentCommands.h"
+
+#include "DialogService.h"
+#include "DocumentFile.h"
+#include "FilePage.h"
+#include "MRUSection.h"
+#include "WindowTexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace velloquin::ui {
+
+namespace {
+
+bool isTextDocument(const QString& path) {
+    return path.toUpper().contains(QStringLiteral(".TXT"));
+}
+
+} // namespace
+
+TDocumentCommands::TDocumentCommands(const TWindowContext& context, TMRUSection& recentFiles)
+    : m_context(context), m_recentFiles(recentFiles) {}
+
+void TDocumentCommands::mnuNewClick() {
+    m_context.editor->clear();
+    m_context.statusPane->clear();
+    m_currentFileName.clear();
+    m_encoding = TTextEncoding::Utf8;
+    m_context.window->setWindowTitle(kApplicationTitle + QStringLiteral(" - [new file]"));
+}
+
+void TDocumentCommands::mnuOpenClick() {
+    const auto path = m_context.dialogs->openFileName(m_context.window, QStringLiteral("Open File"));
+    if (!path) {
+        return;
+    }
+    if (isTextDocument(*path) && loadIntoEditor(*path)) {
+        m_context.statusPane->setText(fileNameOf(*path) + QStringLiteral(" loaded..."));
+    } else {
+        m_context.editor->clear();
+        m_encoding = TTextEncoding::Utf8;
+        m_context.filePage->inputField()->setText(*path);
+        m_context.pages->setCurrentWidget(m_context.filePage);
+        m_context.filePage->outputField()->setFocus();
+    }
+    m_currentFileName = *path;
+    showDocumentCaption(*path);
+    m_recentFiles.Add(QFile::encodeName(*path).toStdString(), 0);
+}
+
+void TDocumentCommands::MRU1Click(const QString& path) {
+    if (loadIntoEditor(path)) {
+        m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" loaded..."));
+    }
+    m_currentFileName = path;
+    showDocumentCaption(path);
+}
+
+void TDocumentCommands::DropFiles(const QStringList& paths) {
+    if (paths.size() >= 2) {
+        m_context.dialogs->warningBox(m_context.window, m_context.window->windowTitle(),
+                                      QStringLiteral("Please, drag one file by time."));
+        return;
+    }
+    if (paths.isEmpty() || !QFileInfo::exists(paths.front())) {
+        m_context.dialogs->warningBox(m_context.window, m_context.window->windowTitle(),
+                                      QStringLiteral("Draged file does not exists."));
+        return;
+    }
+    loadIntoEditor(paths.front());
+}
+
+bool TDocumentCommands::loadIntoEditor(const QString& path) {
+    TDocumentContent content = readDocument(path);
+    if (!content.refusal.isEmpty()) {
+        m_context.filePage->inputField()->setText(path);
+        m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" ") + content.refusal +
+                                      QStringLiteral(": put on the File page..."));
+        return false;
+    }
+    m_context.editor->setPlainText(content.text);
+    m_encoding = content.encoding;
+    return true;
+}
+
+bool TDocumentCommands::hasEnoughText() {
+    if (m_context.editor->document()->characterCount() - 1 >= 2) {
+        return true;
+    }
+    m_context.dialogs->beep();
+    m_context.dialogs->messageBox(m_context.window, QStringLiteral("Sorry, no text found in text window."));
+    return false;
+}
+
+void TDocumentCommands::mnuSaveClick() {
+    if (!hasEnoughText()) {
+        return;
+    }
+    if (m_currentFileName.size() < 5) {
+        mnuSaveAsClick();
+        return;
+    }
+    if (QFileInfo::exists(m_currentFileName) &&
+        !m_context.dialogs->confirmBox(
+            m_context.window,
+            QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(m_currentFileName))) {
+        return;
+    }
+    saveTo(m_currentFileName);
+}
+
+void TDocumentCommands::mnuSaveAsClick() {
+    if (!hasEnoughText()) {
+        return;
+    }
+    const auto path = m_context.dialogs->saveFileName(m_context.window, QStringLiteral("Save File"));
+    if (!path) {
+        return;
+    }
+    m_currentFileName = *path;
+    saveTo(*path);
+}
+
+void TDocumentCommands::saveTo(const QString& path) {
+    writeDocument(path, m_context.editor->toPlainText(), m_encoding);
+    m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" saved..."));
+    showDocumentCaption(path);
+}
+
+void TDocumentCommands::showDocumentCaption(const QString& path) {
+    m_context.window->setWindowTitle(kApplicationTitle + QStringLiteral(" - ") + fileNameOf(path));
+}
+
+} // namespace velloquin::ui

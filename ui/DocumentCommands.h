@@ -1,0 +1,45 @@
+#pragma once
+
+#include "TextEncoding.h"
+#include "WindowContext.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace velloquin {
+class TMRUSection;
+}
+
+namespace velloquin::ui {
+
+// The editor's document commands: New, Open, Save, Save As, a recent file,
+// and a file dropped on the window. Keeps the current document's path and
+// encoding, and the window's caption.
+class TDocumentCommands {
+public:
+    TDocumentCommands(const TWindowContext& context, TMRUSection& recentFiles);
+
+    void mnuNewClick();
+    void mnuOpenClick();
+    void mnuSaveClick();
+    void mnuSaveAsClick();
+    void MRU1Click(const QString& path);
+    void DropFiles(const QStringList& paths);
+
+    const QString& CurrentFileName() const { return m_currentFileName; }
+
+private:
+    // Loads `path` into the editor; a file that is not for the editor goes to
+    // the File page's input field instead. True when the editor took it.
+    bool loadIntoEditor(const QString& path);
+    bool hasEnoughText();
+    void saveTo(const QString& path);
+    void showDocumentCaption(const QString& path);
+
+    TWindowContext m_context;
+    TMRUSection& m_recentFiles;
+    QString m_currentFileName;
+    TTextEncoding m_encoding = TTextEncoding::Utf8;
+};
+
+} // namespace velloquin::ui

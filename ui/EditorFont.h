@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ColorText.h"
+
+#include <QColor>
+#include <QString>
+
+class QPlainTextEdit;
+
+namespace velloquin::ui {
+
+// The colour a stored colour value stands for: its red, green and blue, or
+// for a system colour the matching colour of the desktop's palette.
+QColor toQColor(settings::TColor color);
+
+// Sets the editor's font face, text colour and size in points.
+void setEditorFontFace(QPlainTextEdit* editor, const QString& face);
+void setEditorFontColor(QPlainTextEdit* editor, const QColor& color);
+void setEditorFontSize(QPlainTextEdit* editor, int points);
+
+// The colour a colour text names. Throws std::runtime_error for a text that
+// is neither a colour name nor a number.
+settings::TColor colorFromText(const QString& text);
+
+} // namespace velloquin::ui

@@ -1,0 +1,26 @@
+#include "HoverButton.h"
+
+#include <QEnterEvent>
+
+namespace velloquin::ui {
+
+THoverButton::THoverButton(const QString& objectName, const QString& text, QWidget* parent)
+    : QPushButton(text, parent), m_hoverColor(0, 255, 0) {
+    setObjectName(objectName);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void THoverButton::enterEvent(QEnterEvent* event) {
+    QPalette hovered = palette();
+    hovered.setColor(QPalette::Button, m_hoverColor);
+    setPalette(hovered);
+    QPushButton::enterEvent(event);
+}
+
+void THoverButton::leaveEvent(QEvent* event) {
+    // Back to the button face of the style.
+    setPalette(QPalette());
+    QPushButton::leaveEvent(event);
+}
+
+} // namespace velloquin::ui

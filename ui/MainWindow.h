@@ -1,0 +1,88 @@
+#pragma once
+
+#include "IniStore.h"
+#include "MRUList.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
+class QTabWidget;
+
+namespace velloquin::settings {
+class TSettingsStore;
+}
+
+namespace velloquin::ui {
+
+class TCryptCommands;
+class TDialogService;
+class TDocumentCommands;
+class TExtractPage;
+class TFilePage;
+class THidePage;
+class TRecentFilesMenu;
+
+// The main window: menus, toolbar, the four pages and the status bar, and
+// the steps run when it is created, first shown and closed.
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // `dataFolder` holds "Velloquin.ini" and the leftovers deleted at close.
+    TForm1(TDialogService& dialogs, settings::TSettingsStore& store, QString dataFolder, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    THidePage* hidePage() const { return m_hidePage; }
+    TExtractPage* extractPage() const { return m_extractPage; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void buildPages();
+    void buildMenusAndToolbar();
+    void buildStatusBar();
+    QAction* addCommand(QMenu* menu, const QString& name, const QString& text, const std::function<void()>& handler);
+    void run(const std::function<void()>& handler);
+
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void Options1Click();
+    void mnuAboutClick();
+    void updateFileCommands();
+    void RichEdit1SelectionChange();
+
+    TDialogService& m_dialogs;
+    settings::TSettingsStore& m_store;
+    QString m_dataFolder;
+    TIniStore Velloquinini;
+    TMRUList MRU1{"MRU1"};
+    std::unique_ptr<TRecentFilesMenu> m_recentMenu;
+
+    QTabWidget* m_pages = nullptr;
+    QPlainTextEdit* RichEdit1 = nullptr;
+    TFilePage* m_filePage = nullptr;
+    THidePage* m_hidePage = nullptr;
+    TExtractPage* m_extractPage = nullptr;
+    QLabel* StatusPane1 = nullptr;
+    QLabel* StatusPane2 = nullptr;
+    QAction* m_encrypt = nullptr;
+    QAction* m_decrypt = nullptr;
+    std::unique_ptr<TDocumentCommands> m_documents;
+    std::unique_ptr<TCryptCommands> m_crypt;
+    QPointer<QWidget> m_preferences;
+    QPointer<QWidget> m_about;
+    bool m_shown = false;
+};
+
+} // namespace velloquin::ui

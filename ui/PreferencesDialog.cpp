@@ -1,0 +1,235 @@
+#include "PreferencesDialog.h"
+
+#include "ColorText.h"
+#include "CommandGuard.h"
+#include "DialogService.h"
+#include "EditorFont.h"
+#include "HoverButton.h"
+#include "SettingsAccess.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace velloquin::ui {
+
+namespace {
+
+using settings::TColor;
+
+// The colours the list offers: the sixteen named ones, black first.
+const TColor kListColors[] = {
+    settings::rgbColor(0, 0, 0),       settings::rgbColor(128, 0, 0),     settings::rgbColor(0, 128, 0),
+    settings::rgbColor(128, 128, 0),   settings::rgbColor(0, 0, 128),     settings::rgbColor(128, 0, 128),
+    settings::rgbColor(0, 128, 128),   settings::rgbColor(128, 128, 128), settings::rgbColor(192, 192, 192),
+    settings::rgbColor(255, 0, 0),     settings::rgbColor(0, 255, 0),     settings::rgbColor(255, 255, 0),
+    settings::rgbColor(0, 0, 255),     settings::rgbColor(255, 0, 255),   settings::rgbColor(0, 255, 255),
+    settings::rgbColor(255, 255, 255),
+};
+
+QIcon swatch(const QColor& color) {
+    QPixmap square(16, 16);
+    square.fill(color);
+    QPainter painter(&square);
+    painter.setPen(Qt::darkGray);
+    painter.drawRect(0, 0, 15, 15);
+    return square;
+}
+
+QString colorText(TColor color) {
+    return QString::fromStdString(settings::ColorToText(color));
+}
+
+QLineEdit* maskedField(const QString& name, const QString& label) {
+    auto* field = new QLineEdit;
+    field->setObjectName(name);
+    field->setAccessibleName(label);
+    field->setEchoMode(QLineEdit::Password);
+    return field;
+}
+
+QLabel* note(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    QPalette maroon = label->palette();
+    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    label->setPalette(maroon);
+    return label;
+}
+
+QString defaultFontFace() {
+    const QStringList families = QFontDatabase::families();
+    return families.contains(QStringLiteral("Arial")) ? QStringLiteral("Arial")
+                                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+}
+
+} // namespace
+
+TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, QPlainTextEdit* editor, QWidget* parent)
+    : QDialog(parent), m_dialogs(dialogs), m_store(store), m_editor(editor) {
+    setObjectName(QStringLiteral("frmPrefs"));
+    setWindowTitle(QStringLiteral("Velloquin - Preferences"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setModal(false);
+
+    auto* layout = new QVBoxLayout(this);
+    auto* passwords = new QFormLayout;
+    passwords->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    m_epass = maskedField(QStringLiteral("epass"), QStringLiteral("Encryption password:"));
+    passwords->addRow(QStringLiteral("Encryption password:"), m_epass);
+    passwords->addRow(note(QStringLiteral("NOTE:  You must remember this!  If you forget this, you will not be able "
+                                          "to open your encrypted files!  This is used to decrypt files.")));
+    m_confirmep = maskedField(QStringLiteral("confirmep"), QStringLiteral("Retype for confirmation:"));
+    passwords->addRow(QStringLiteral("Retype for confirmation:"), m_confirmep);
+    m_dpass = maskedField(QStringLiteral("dpass"), QStringLiteral("Decryption password:"));
+    passwords->addRow(QStringLiteral("Decryption password:"), m_dpass);
+    passwords->addRow(note(
+        QStringLiteral("Use this as the default password to decrypt all files.  You can change this at any time.")));
+    m_cipherKey = maskedField(QStringLiteral("txtCipherKey"), QStringLiteral("Cipher key:"));
+    passwords->addRow(QStringLiteral("Cipher key:"), m_cipherKey);
+    auto* keyNote = new QLabel(QStringLiteral("The cipher key is what protects your text: the password changes only "
+                                              "its first block. Leave it empty for the built-in key."));
+    keyNote->setWordWrap(true);
+    passwords->addRow(keyNote);
+    m_secretPlace = new QLabel;
+    m_secretPlace->setObjectName(QStringLiteral("lblSecretPlace"));
+    m_secretPlace->setWordWrap(true);
+    passwords->addRow(m_secretPlace);
+    layout->addLayout(passwords);
+
+    auto* fontGroup = new QGroupBox(QStringLiteral("  Font  Preferences  "));
+    fontGroup->setObjectName(QStringLiteral("GrpFont"));
+    auto* fontForm = new QFormLayout(fontGroup);
+    m_fontFace = new QComboBox;
+    m_fontFace->setObjectName(QStringLiteral("cboFontFace"));
+    m_fontFace->setAccessibleName(QStringLiteral("Font Face:"));
+    m_fontFace->setMaxVisibleItems(10);
+    m_fontFace->addItems(QFontDatabase::families());
+    m_fontFace->setCurrentText(defaultFontFace());
+    fontForm->addRow(QStringLiteral("Font Face:"), m_fontFace);
+    m_fontColor = new QComboBox;
+    m_fontColor->setObjectName(QStringLiteral("cboFontColor"));
+    m_fontColor->setAccessibleName(QStringLiteral("Font Color:"));
+    m_fontColor->setMaxVisibleItems(10);
+    for (const TColor color : kListColors) {
+        m_fontColor->addItem(swatch(toQColor(color)), colorText(color).mid(2), color);
+    }
+    fontForm->addRow(QStringLiteral("Font Color:"), m_fontColor);
+    m_fontSize = new QSpinBox;
+    m_fontSize->setObjectName(QStringLiteral("seFontSz"));
+    m_fontSize->setAccessibleName(QStringLiteral("Font Size:"));
+    m_fontSize->setRange(4, 100);
+    m_fontSize->setValue(8);
+    fontForm->addRow(QStringLiteral("Font Size:"), m_fontSize);
+    layout->addWidget(fontGroup);
+
+    auto* buttons = new QDialogButtonBox;
+    auto* save = new THoverButton(QStringLiteral("btnSave"), QStringLiteral("&Save"));
+    save->setIcon(style()->standardIcon(QStyle::SP_DialogOkButton));
+    auto* cancel = new THoverButton(QStringLiteral("btnCancel"), QStringLiteral("&Cancel"));
+    cancel->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+    cancel->setHoverColor(QColor(255, 0, 0));
+    buttons->addButton(save, QDialogButtonBox::AcceptRole);
+    buttons->addButton(cancel, QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(save, &QPushButton::clicked, this, [this] { runCommand(m_dialogs, this, [this] { btnSaveClick(); }); });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::close);
+    resize(433, 477);
+}
+
+void TfrmPrefs::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (!m_shown) {
+        m_shown = true;
+        runCommand(m_dialogs, this, [this] { FormShow(); });
+    }
+}
+
+void TfrmPrefs::FormShow() {
+    const bool keyring = m_store.SecretStorage() == settings::TSecretStorage::SecretStore;
+    m_secretPlace->setText(keyring ? QStringLiteral("Passwords and the cipher key are kept in the desktop's secret "
+                                                    "store.")
+                                   : QStringLiteral("No secret store answered: passwords and the cipher key are kept "
+                                                    "only until Velloquin ends."));
+    const QString ep = readSetting(m_store, settings::kEncryptionPassword);
+    if (!isMissing(ep)) {
+        m_epass->setText(ep);
+        m_confirmep->setText(ep);
+    }
+    const QString dp = readSetting(m_store, settings::kDecryptionPassword);
+    if (!isMissing(dp)) {
+        m_dpass->setText(dp);
+    }
+    const QString ck = readSetting(m_store, settings::kCipherKey);
+    if (!isMissing(ck)) {
+        m_cipherKey->setText(ck);
+    }
+    const QString face = readSetting(m_store, settings::kFontFace);
+    if (!isMissing(face)) {
+        m_fontFace->setCurrentText(face);
+    }
+    const QString color = readSetting(m_store, settings::kFontColor);
+    if (!isMissing(color)) {
+        selectColor(colorFromText(color));
+    }
+    const QString size = readSetting(m_store, settings::kFontSize);
+    if (!isMissing(size)) {
+        m_fontSize->setValue(settingInteger(size));
+    }
+}
+
+void TfrmPrefs::selectColor(TColor color) {
+    int index = m_fontColor->findData(color);
+    if (index < 0) {
+        // A colour picked elsewhere stays selectable as it is.
+        m_fontColor->addItem(swatch(toQColor(color)), colorText(color), color);
+        index = m_fontColor->count() - 1;
+    }
+    m_fontColor->setCurrentIndex(index);
+}
+
+void TfrmPrefs::btnSaveClick() {
+    const QString password = m_epass->text().trimmed();
+    if (password != m_confirmep->text().trimmed()) {
+        m_dialogs.beep();
+        m_dialogs.messageBox(this, QStringLiteral("Sorry, the Encryption password and confirmation do not match.  "
+                                                  "Please re-enter them."));
+        return;
+    }
+    if (m_cipherKey->text().toUtf8().size() > static_cast<qsizetype>(settings::kMaxCipherKeyBytes)) {
+        m_dialogs.beep();
+        m_dialogs.messageBox(this, QStringLiteral("The cipher key must be at most 156 bytes long."));
+        return;
+    }
+    writeSetting(m_store, settings::kEncryptionPassword, password);
+    writeSetting(m_store, settings::kDecryptionPassword, m_dpass->text().trimmed());
+    const QString storedKey = readSetting(m_store, settings::kCipherKey);
+    if (!m_cipherKey->text().isEmpty() || !isMissing(storedKey)) {
+        writeSetting(m_store, settings::kCipherKey, m_cipherKey->text());
+    }
+    writeSetting(m_store, settings::kFontFace, m_fontFace->currentText());
+    setEditorFontFace(m_editor, m_fontFace->currentText());
+    const auto color = static_cast<TColor>(m_fontColor->currentData().toInt());
+    writeSetting(m_store, settings::kFontColor, colorText(color));
+    setEditorFontColor(m_editor, toQColor(color));
+    writeSetting(m_store, settings::kFontSize, QString::number(m_fontSize->value()));
+    setEditorFontSize(m_editor, m_fontSize->value());
+    close();
+}
+
+} // namespace velloquin::ui

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QSpinBox;
+
+namespace velloquin::settings {
+class TSettingsStore;
+}
+
+namespace velloquin::ui {
+
+class TDialogService;
+
+// The preferences window: the passwords, the cipher key and the editor's
+// font. Not modal; it deletes itself when closed.
+class TfrmPrefs : public QDialog {
+    Q_OBJECT
+
+public:
+    TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, QPlainTextEdit* editor,
+              QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormShow();
+    void btnSaveClick();
+    void selectColor(int color);
+
+    TDialogService& m_dialogs;
+    settings::TSettingsStore& m_store;
+    QPlainTextEdit* m_editor;
+    QLineEdit* m_epass;
+    QLineEdit* m_confirmep;
+    QLineEdit* m_dpass;
+    QLineEdit* m_cipherKey;
+    QComboBox* m_fontFace;
+    QComboBox* m_fontColor;
+    QSpinBox* m_fontSize;
+    QLabel* m_secretPlace;
+    bool m_shown = false;
+};
+
+} // namespace velloquin::ui

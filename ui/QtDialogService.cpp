@@ -1,0 +1,73 @@
+#include "QtDialogService.h"
+
+#include "WindowTexts.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace velloquin::ui {
+
+namespace {
+
+std::optional<QString> chooseFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
+                                  QString& lastFilter) {
+    QFileDialog dialog(parent, title);
+    dialog.setAcceptMode(mode);
+    dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setNameFilters(fileDialogFilters());
+    dialog.selectNameFilter(lastFilter.isEmpty() ? fileDialogFilters().front() : lastFilter);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    lastFilter = dialog.selectedNameFilter();
+    return dialog.selectedFiles().front();
+}
+
+} // namespace
+
+void TQtDialogService::messageBox(QWidget* parent, const QString& text) {
+    QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+void TQtDialogService::warningBox(QWidget* parent, const QString& title, const QString& text) {
+    QMessageBox::warning(parent, title, text);
+}
+
+bool TQtDialogService::confirmBox(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No) ==
+           QMessageBox::Yes;
+}
+
+void TQtDialogService::errorBox(QWidget* parent, const QString& text) {
+    QMessageBox::critical(parent, kApplicationTitle, text);
+}
+
+void TQtDialogService::beep() {
+    QApplication::beep();
+}
+
+std::optional<QString> TQtDialogService::inputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                                  bool masked) {
+    bool accepted = false;
+    QString text = QInputDialog::getText(parent, caption, prompt, masked ? QLineEdit::Password : QLineEdit::Normal,
+                                         QString(), &accepted);
+    if (!accepted) {
+        return std::nullopt;
+    }
+    return text;
+}
+
+std::optional<QString> TQtDialogService::openFileName(QWidget* parent, const QString& title) {
+    return chooseFile(parent, title, QFileDialog::AcceptOpen, m_openFilter);
+}
+
+std::optional<QString> TQtDialogService::saveFileName(QWidget* parent, const QString& title) {
+    return chooseFile(parent, title, QFileDialog::AcceptSave, m_saveFilter);
+}
+
+} // namespace velloquin::ui

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "DialogService.h"
+
+namespace velloquin::ui {
+
+// The dialogs of the desktop, through Qt. Each file dialog remembers the
+// filter entry last chosen in it.
+class TQtDialogService : public TDialogService {
+public:
+    void messageBox(QWidget* parent, const QString& text) override;
+    void warningBox(QWidget* parent, const QString& title, const QString& text) override;
+    bool confirmBox(QWidget* parent, const QString& text) override;
+    void errorBox(QWidget* parent, const QString& text) override;
+    void beep() override;
+    std::optional<QString> inputBox(QWidget* parent, const QString& caption, const QString& prompt,
+                                    bool masked) override;
+    std::optional<QString> openFileName(QWidget* parent, const QString& title) override;
+    std::optional<QString> saveFileName(QWidget* parent, const QString& title) override;
+
+private:
+    QString m_openFilter;
+    QString m_saveFilter;
+};
+
+} // namespace velloquin::ui

@@ -1,0 +1,32 @@
+#include "WindowTexts.h"
+
+#include <QFileInfo>
+
+namespace velloquin::ui {
+
+QStringList fileDialogFilters() {
+    return {QStringLiteral("Image files (*.jpg *.jpeg *.bmp *.pic *.ico *.wmf *.psd *.gif *.png *.tiff *.tif)"),
+            QStringLiteral("Text files (*.txt)"), QStringLiteral("All files (*)")};
+}
+
+QString errorBoxText(const QString& message) {
+    return message.endsWith(u'.') ? message : message + u'.';
+}
+
+QString fileNameOf(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+QString trimmedPath(const QString& text) {
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && text[begin].unicode() <= 32) {
+        ++begin;
+    }
+    while (end > begin && text[end - 1].unicode() <= 32) {
+        --end;
+    }
+    return text.mid(begin, end - begin);
+}
+
+} // namespace velloquin::ui

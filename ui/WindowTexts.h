@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velloquin::ui {
+
+// The application title: the main window's first caption and the title of its boxes.
+inline const QString kApplicationTitle = QStringLiteral("Velloquin");
+inline const QString kVersion = QStringLiteral("1.04");
+
+// The filter entries of both file dialogs, in order.
+QStringList fileDialogFilters();
+
+// The text of the error box for an error's message: a full stop appended
+// when the message does not end in one.
+QString errorBoxText(const QString& message);
+
+// The file name of `path` without its folder.
+QString fileNameOf(const QString& path);
+
+// `text` without leading and trailing characters of code 32 or below.
+QString trimmedPath(const QString& text);
+
+} // namespace velloquin::ui
