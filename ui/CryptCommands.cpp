@@ -6,6 +6,7 @@
 #include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsAccess.h"
+#include "SettingsErrors.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "WindowTexts.h"
@@ -116,7 +117,13 @@ void TCryptCommands::ObtainDecryptPassword() {
 }
 
 SecretBuffer TCryptCommands::cipherKey() {
-    QString key = m_context.settings->CipherKey();
+    QString key;
+    try {
+        key = m_context.settings->CipherKey();
+    } catch (const settings::ESettingsError&) {
+        throw std::runtime_error("No secret store answered, so your cipher key cannot be read. Start the desktop's "
+                                 "keyring, or enter the cipher key in File > Preferences for this session.");
+    }
     SecretBuffer secret = utf8Secret(key);
     settings::wipeSecret(key);
     settings::wipeSecret(m_context.settings->SettingValue);

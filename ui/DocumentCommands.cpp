@@ -43,8 +43,10 @@ void TDocumentCommands::mnuOpenClick() {
     if (isTextDocument(*path) && loadIntoEditor(*path)) {
         m_context.statusPane->setText(fileNameOf(*path) + QStringLiteral(" loaded..."));
     } else {
+        const QString status = m_context.statusPane->text();
         m_context.editor->clear();
         m_encoding = TTextEncoding::Utf8;
+        m_context.statusPane->setText(status);
         m_context.filePage->inputField()->setText(*path);
         m_context.pages->setCurrentWidget(m_context.filePage);
         m_context.filePage->outputField()->setFocus();

@@ -3,6 +3,7 @@
 #include "CommandGuard.h"
 #include "DialogService.h"
 #include "HoverButton.h"
+#include "PaintedIcons.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -31,7 +32,7 @@ TPathRow addPathRow(QGridLayout* grid, int row, TLabelPlace place, const QString
     field->setAccessibleName(label);
     title->setBuddy(field);
     auto* button = new THoverButton(buttonName, QStringLiteral("Choose..."));
-    button->setIcon(QIcon::fromTheme(QStringLiteral("document-open")));
+    button->setIcon(glyphIcon(TGlyph::OpenFile));
     button->setAccessibleName(QStringLiteral("Choose ") + label);
     grid->addWidget(field, fieldRow, above ? 0 : 1, 1, above ? 2 : 1);
     grid->addWidget(button, fieldRow, 2);

@@ -88,29 +88,32 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     setModal(false);
 
     auto* layout = new QVBoxLayout(this);
-    auto* passwords = new QFormLayout;
-    passwords->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    const auto addField = [layout](const QString& label, QWidget* field) {
+        auto* title = new QLabel(label);
+        title->setBuddy(field);
+        layout->addWidget(title);
+        layout->addWidget(field);
+    };
     m_epass = maskedField(QStringLiteral("epass"), QStringLiteral("Encryption password:"));
-    passwords->addRow(QStringLiteral("Encryption password:"), m_epass);
-    passwords->addRow(note(QStringLiteral("NOTE:  You must remember this!  If you forget this, you will not be able "
+    addField(QStringLiteral("Encryption password:"), m_epass);
+    layout->addWidget(note(QStringLiteral("NOTE:  You must remember this!  If you forget this, you will not be able "
                                           "to open your encrypted files!  This is used to decrypt files.")));
     m_confirmep = maskedField(QStringLiteral("confirmep"), QStringLiteral("Retype for confirmation:"));
-    passwords->addRow(QStringLiteral("Retype for confirmation:"), m_confirmep);
+    addField(QStringLiteral("Retype for confirmation:"), m_confirmep);
     m_dpass = maskedField(QStringLiteral("dpass"), QStringLiteral("Decryption password:"));
-    passwords->addRow(QStringLiteral("Decryption password:"), m_dpass);
-    passwords->addRow(note(
+    addField(QStringLiteral("Decryption password:"), m_dpass);
+    layout->addWidget(note(
         QStringLiteral("Use this as the default password to decrypt all files.  You can change this at any time.")));
     m_cipherKey = maskedField(QStringLiteral("txtCipherKey"), QStringLiteral("Cipher key:"));
-    passwords->addRow(QStringLiteral("Cipher key:"), m_cipherKey);
+    addField(QStringLiteral("Cipher key:"), m_cipherKey);
     auto* keyNote = new QLabel(QStringLiteral("The cipher key is what protects your text: the password changes only "
                                               "its first block. Leave it empty for the built-in key."));
     keyNote->setWordWrap(true);
-    passwords->addRow(keyNote);
+    layout->addWidget(keyNote);
     m_secretPlace = new QLabel;
     m_secretPlace->setObjectName(QStringLiteral("lblSecretPlace"));
     m_secretPlace->setWordWrap(true);
-    passwords->addRow(m_secretPlace);
-    layout->addLayout(passwords);
+    layout->addWidget(m_secretPlace);
 
     auto* fontGroup = new QGroupBox(QStringLiteral("  Font  Preferences  "));
     fontGroup->setObjectName(QStringLiteral("GrpFont"));
@@ -149,7 +152,10 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     layout->addWidget(buttons);
     connect(save, &QPushButton::clicked, this, [this] { runCommand(m_dialogs, this, [this] { btnSaveClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-    resize(433, 477);
+    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    constexpr int kWidth = 433;
+    setMinimumWidth(kWidth);
+    resize(kWidth, std::max(477, layout->totalHeightForWidth(kWidth)));
 }
 
 void TfrmPrefs::showEvent(QShowEvent* event) {

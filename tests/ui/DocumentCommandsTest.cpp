@@ -1,0 +1,271 @@
+// The editor's document commands on the real window: captions, status texts,
+// refusals, the overwrite question, encodings and dropped files.
+
+#include "PrivateDesktopSession.h"
+#include "WindowFixture.h"
+
+#include <QMenu>
+#include <QMimeData>
+#include <QtTest>
+
+using velloquin::test::PrivateDesktopSession;
+using velloquin::test::readBytes;
+using velloquin::test::WindowFixture;
+using velloquin::test::writeBytes;
+
+class DocumentCommandsTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void newEmptiesTheDocument();
+    void cancellingOpenKeepsEverything();
+    void openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage_data();
+    void openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage();
+    void openingTheSameFileTwiceListsItOnce();
+    void saveAsksBeforeOverwritingAndWritesCrLf();
+    void saveNeedsTwoCharactersAndAPath();
+    void legacyDocumentKeepsItsBytes();
+    void reopenOfAMissingFileLeavesTheEditor();
+    void drops_data();
+    void drops();
+    void caretPosition();
+
+private:
+    void drop(const QStringList& paths);
+
+    PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void DocumentCommandsTest::init() {
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->start();
+}
+
+void DocumentCommandsTest::cleanup() {
+    m_fixture.reset();
+}
+
+void DocumentCommandsTest::drop(const QStringList& paths) {
+    QMimeData data;
+    QList<QUrl> urls;
+    for (const QString& path : paths) {
+        urls << QUrl::fromLocalFile(path);
+    }
+    data.setUrls(urls);
+    QWidget* target = m_fixture->editor()->viewport();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &event);
+    QVERIFY(event.isAccepted());
+}
+
+void DocumentCommandsTest::newEmptiesTheDocument() {
+    WindowFixture& f = *m_fixture;
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin"));
+    f.editor()->setPlainText(QStringLiteral("old"));
+    f.trigger(QStringLiteral("mnuNew"));
+    QCOMPARE(f.editor()->toPlainText(), QString());
+    QCOMPARE(f.status(), QString());
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - [new file]"));
+}
+
+void DocumentCommandsTest::cancellingOpenKeepsEverything() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("my unsaved words"));
+    f.trigger(QStringLiteral("mnuOpen"));
+    QCOMPARE(f.dialogs.boxes.front().title, QStringLiteral("Open File"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("my unsaved words"));
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin"));
+    QVERIFY(!f.find<QMenu>(QStringLiteral("mnuReopen"))->isEnabled());
+}
+
+void DocumentCommandsTest::openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("text document, any case")
+        << "notes.TxT" << QByteArray("one\r\ntwo\nthree") << true << "notes.TxT loaded...";
+    QTest::newRow(".txt anywhere in the path") << "a.txt.d/x.bin" << QByteArray("inside") << true << "x.bin loaded...";
+    QTest::newRow("picture") << "photo.jpg" << QByteArray("\xff\xd8\xff") << false << "";
+    QTest::newRow("text document with NUL bytes")
+        << "binary.txt" << QByteArray("a\0b", 3) << false << "binary.txt holds binary data: put on the File page...";
+}
+
+void DocumentCommandsTest::openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loaded);
+    QFETCH(QString, status);
+    WindowFixture& f = *m_fixture;
+    const QString path = f.workPath(name);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    writeBytes(path, content);
+    f.dialogs.fileAnswers.push_back(path);
+    f.trigger(QStringLiteral("mnuOpen"));
+
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - ") + QFileInfo(path).fileName());
+    QCOMPARE(f.status(), status);
+    if (loaded) {
+        QCOMPARE(f.editor()->toPlainText(), QString::fromUtf8(content).replace(QStringLiteral("\r\n"), "\n"));
+        QCOMPARE(f.pages()->currentIndex(), 0);
+    } else {
+        QCOMPARE(f.field(QStringLiteral("txtInputFile"))->text(), path);
+        QCOMPARE(f.pages()->currentIndex(), 1);
+        QCOMPARE(QApplication::focusWidget(), f.field(QStringLiteral("txtOutputFile")));
+    }
+    auto* reopen = f.find<QMenu>(QStringLiteral("mnuReopen"));
+    QVERIFY(reopen->isEnabled());
+    QCOMPARE(reopen->actions().front()->text(), QStringLiteral("&0 ") + path);
+}
+
+void DocumentCommandsTest::openingTheSameFileTwiceListsItOnce() {
+    WindowFixture& f = *m_fixture;
+    writeBytes(f.workPath(QStringLiteral("a.txt")), "a");
+    writeBytes(f.workPath(QStringLiteral("b.txt")), "b");
+    for (const char* name : {"a.txt", "b.txt", "a.txt"}) {
+        f.dialogs.fileAnswers.push_back(f.workPath(QString::fromLatin1(name)));
+        f.trigger(QStringLiteral("mnuOpen"));
+    }
+    const auto items = f.find<QMenu>(QStringLiteral("mnuReopen"))->actions();
+    QCOMPARE(items.size(), 2);
+
+    // A recent file opens whatever the editor holds, and keeps the page.
+    f.editor()->setPlainText(QStringLiteral("replaced"));
+    items.back()->trigger();
+    QTRY_COMPARE(f.editor()->toPlainText(), QStringLiteral("a"));
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - a.txt"));
+}
+
+void DocumentCommandsTest::saveAsksBeforeOverwritingAndWritesCrLf() {
+    WindowFixture& f = *m_fixture;
+    const QString path = f.workPath(QStringLiteral("letter.txt"));
+    writeBytes(path, "old");
+    f.dialogs.fileAnswers.push_back(path);
+    f.trigger(QStringLiteral("mnuOpen"));
+    f.editor()->setPlainText(QStringLiteral("Dear Ann,\n\nsee you.\n"));
+
+    f.dialogs.clear();
+    f.dialogs.confirmAnswers.push_back(false);
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(f.dialogs.texts(),
+             QStringList{QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(path)});
+    QCOMPARE(readBytes(path), QByteArray("old"));
+
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(readBytes(path), QByteArray("Dear Ann,\r\n\r\nsee you.\r\n"));
+    QCOMPARE(f.status(), QStringLiteral("letter.txt saved..."));
+    QCOMPARE(QDir(f.workPath(QString())).entryList(QDir::Files | QDir::Hidden), QStringList{"letter.txt"});
+}
+
+void DocumentCommandsTest::saveNeedsTwoCharactersAndAPath() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("x"));
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Sorry, no text found in text window.")});
+    QCOMPARE(f.dialogs.beeps, 1);
+
+    // With no document yet, Save runs Save As.
+    f.dialogs.clear();
+    f.editor()->setPlainText(QStringLiteral("xy"));
+    const QString path = f.workPath(QStringLiteral("new.txt"));
+    f.dialogs.fileAnswers.push_back(path);
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(f.dialogs.boxes.front().title, QStringLiteral("Save File"));
+    QCOMPARE(readBytes(path), QByteArray("xy"));
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - new.txt"));
+
+    // A file that cannot be created is named in the error box.
+    f.dialogs.clear();
+    const QString unwritable = f.workPath(QStringLiteral("no such folder/x.txt"));
+    f.dialogs.fileAnswers.push_back(unwritable);
+    f.trigger(QStringLiteral("mnuSaveAs"));
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Cannot create file %1.").arg(unwritable)});
+}
+
+void DocumentCommandsTest::legacyDocumentKeepsItsBytes() {
+    WindowFixture& f = *m_fixture;
+    const QString path = f.workPath(QStringLiteral("legacy.txt"));
+    const QByteArray windows1252("Caf\xe9 \x80 5\r\nna\xefve");
+    writeBytes(path, windows1252);
+    f.dialogs.fileAnswers.push_back(path);
+    f.trigger(QStringLiteral("mnuOpen"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Café € 5\nnaïve"));
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(readBytes(path), windows1252);
+}
+
+void DocumentCommandsTest::reopenOfAMissingFileLeavesTheEditor() {
+    WindowFixture& f = *m_fixture;
+    const QString path = f.workPath(QStringLiteral("gone.txt"));
+    writeBytes(path, "soon gone");
+    f.dialogs.fileAnswers.push_back(path);
+    f.trigger(QStringLiteral("mnuOpen"));
+    QFile::remove(path);
+    f.editor()->setPlainText(QStringLiteral("kept"));
+    f.find<QMenu>(QStringLiteral("mnuReopen"))->actions().front()->trigger();
+    QTRY_COMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("kept"));
+}
+
+void DocumentCommandsTest::drops_data() {
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<QString>("warning");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("one file") << QStringList{"dropped.bin"} << ""
+                              << "dropped content";
+    QTest::newRow("two files") << QStringList{"dropped.bin", "other.txt"} << "Please, drag one file by time."
+                               << "before";
+    QTest::newRow("missing file") << QStringList{"missing.txt"} << "Draged file does not exists."
+                                  << "before";
+}
+
+void DocumentCommandsTest::drops() {
+    QFETCH(QStringList, names);
+    QFETCH(QString, warning);
+    QFETCH(QString, text);
+    WindowFixture& f = *m_fixture;
+    writeBytes(f.workPath(QStringLiteral("dropped.bin")), "dropped content");
+    writeBytes(f.workPath(QStringLiteral("other.txt")), "other");
+    f.editor()->setPlainText(QStringLiteral("before"));
+    f.trigger(QStringLiteral("mnuNew"));
+    f.editor()->setPlainText(QStringLiteral("before"));
+    QStringList paths;
+    for (const QString& name : names) {
+        paths << f.workPath(name);
+    }
+    drop(paths);
+    QCOMPARE(f.editor()->toPlainText(), text);
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - [new file]"));
+    if (warning.isEmpty()) {
+        QVERIFY(f.dialogs.boxes.empty());
+    } else {
+        QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
+        QCOMPARE(f.dialogs.boxes[0].kind, QStringLiteral("warning"));
+        QCOMPARE(f.dialogs.boxes[0].title, QStringLiteral("Velloquin - [new file]"));
+        QCOMPARE(f.dialogs.boxes[0].text, warning);
+    }
+}
+
+void DocumentCommandsTest::caretPosition() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("one\ntwo\nthree"));
+    QTextCursor cursor = f.editor()->textCursor();
+    cursor.setPosition(8);
+    f.editor()->setTextCursor(cursor);
+    QCOMPARE(f.status(), QStringLiteral("Ln: 3: Col: 1"));
+    cursor.setPosition(2);
+    f.editor()->setTextCursor(cursor);
+    QCOMPARE(f.status(), QStringLiteral("Ln: 1: Col: 3"));
+}
+
+QTEST_MAIN(DocumentCommandsTest)
+#include "DocumentCommandsTest.moc"

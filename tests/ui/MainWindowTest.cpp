@@ -1,0 +1,247 @@
+// The main window's start, first show and close, and its preferences and about windows.
+
+#include "PrivateDesktopSession.h"
+#include "SettingsKeys.h"
+#include "WindowFixture.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+using namespace velloquin;
+using velloquin::test::PrivateDesktopSession;
+using velloquin::test::readBytes;
+using velloquin::test::WindowFixture;
+using velloquin::test::writeBytes;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void firstStartAndClose();
+    void nextStartRestoresTheListAndTheSize();
+    void badSettingShowsTheErrorAndSkipsTheRest();
+    void unreadableIniIsShownAndTheWindowStillOpens();
+    void everyControlHasItsNameAndTexts();
+    void preferencesSaveAppliesTheFont();
+    void preferencesRefuseAMismatchAndCancelChangesNothing();
+    void preferencesIsOneWindowAndRereadsTheSettings();
+    void aboutWindow();
+
+private:
+    QDialog* openPreferences();
+
+    PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void MainWindowTest::init() {
+    m_fixture = std::make_unique<WindowFixture>();
+}
+
+void MainWindowTest::cleanup() {
+    m_fixture.reset();
+}
+
+QDialog* MainWindowTest::openPreferences() {
+    m_fixture->trigger(QStringLiteral("Options1"));
+    return m_fixture->window().findChild<QDialog*>(QStringLiteral("frmPrefs"));
+}
+
+void MainWindowTest::firstStartAndClose() {
+    WindowFixture& f = *m_fixture;
+    writeBytes(f.dataPath(QStringLiteral("CBtemp.tmp")), "left over");
+    writeBytes(f.dataPath(QStringLiteral("tempreout.tmp")), "left over");
+    f.start();
+    QCOMPARE(f.window().size(), QSize(613, 480));
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin"));
+    QCOMPARE(f.pages()->currentIndex(), 0);
+    QCOMPARE(QApplication::focusWidget(), f.editor());
+    QVERIFY(!f.find<QMenu>(QStringLiteral("mnuReopen"))->isEnabled());
+    QVERIFY(!QFile::exists(f.dataPath(QStringLiteral("Velloquin.ini"))));
+
+    f.window().resize(700, 520);
+    f.trigger(QStringLiteral("mnuExit"));
+    QVERIFY(!f.window().isVisible());
+    QCOMPARE(readBytes(f.dataPath(QStringLiteral("Velloquin.ini"))),
+             QByteArray(";Automatically generated file. DO NOT MODIFY!!!\r\n\r\n[MRU1]\r\n\r\n[MRU1\\Files]\r\n"));
+    QCOMPARE(f.setting(settings::kWindowWidth), QStringLiteral("700"));
+    QCOMPARE(f.setting(settings::kWindowHeight), QStringLiteral("520"));
+    QVERIFY(!QFile::exists(f.dataPath(QStringLiteral("CBtemp.tmp"))));
+    QVERIFY(!QFile::exists(f.dataPath(QStringLiteral("tempreout.tmp"))));
+    QVERIFY(f.dialogs.boxes.empty());
+}
+
+void MainWindowTest::nextStartRestoresTheListAndTheSize() {
+    WindowFixture& f = *m_fixture;
+    f.start();
+    writeBytes(f.workPath(QStringLiteral("notes.txt")), "notes");
+    f.dialogs.fileAnswers.push_back(f.workPath(QStringLiteral("notes.txt")));
+    f.trigger(QStringLiteral("mnuOpen"));
+    f.window().resize(640, 500);
+    f.closeWindow();
+
+    f.start();
+    QCOMPARE(f.window().size(), QSize(640, 500));
+    auto* reopen = f.find<QMenu>(QStringLiteral("mnuReopen"));
+    QVERIFY(reopen->isEnabled());
+    QCOMPARE(reopen->actions().size(), 1);
+    QCOMPARE(reopen->actions().front()->text(), QStringLiteral("&0 ") + f.workPath(QStringLiteral("notes.txt")));
+}
+
+void MainWindowTest::badSettingShowsTheErrorAndSkipsTheRest() {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kFontFace, QStringLiteral("Monospace"));
+    f.setSetting(settings::kFontSize, QStringLiteral("twelve"));
+    f.setSetting(settings::kWindowWidth, QStringLiteral("700"));
+    f.start();
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("'twelve' is not a valid integer value.")});
+    QCOMPARE(f.editor()->font().family(), QStringLiteral("Monospace"));
+    QCOMPARE(f.window().width(), 613);
+}
+
+void MainWindowTest::unreadableIniIsShownAndTheWindowStillOpens() {
+    WindowFixture& f = *m_fixture;
+    QDir().mkpath(f.dataPath(QStringLiteral("Velloquin.ini")));
+    f.start();
+    QVERIFY(f.window().isVisible());
+    QCOMPARE(f.dialogs.texts().size(), 1);
+    QVERIFY2(f.dialogs.texts().front().startsWith(QStringLiteral("Could not read ")),
+             qPrintable(f.dialogs.texts().front()));
+}
+
+void MainWindowTest::everyControlHasItsNameAndTexts() {
+    WindowFixture& f = *m_fixture;
+    f.start();
+    QStringList tabs;
+    for (int i = 0; i < f.pages()->count(); ++i) {
+        tabs << f.pages()->tabText(i);
+    }
+    QCOMPARE(tabs, (QStringList{"Text", "File", "Hide File-in-File", "Extract Msg-from-File"}));
+    const QList<QPair<QString, QString>> commands = {{"mnuNew", "&New"},
+                                                     {"mnuOpen", "&Open..."},
+                                                     {"mnuSave", "&Save"},
+                                                     {"mnuSaveAs", "Save &As..."},
+                                                     {"mnuEncrypt", "&Encrypt"},
+                                                     {"mnuDecrypt", "&Decrypt"},
+                                                     {"Options1", "Pre&ferences..."},
+                                                     {"mnuExit", "E&xit"},
+                                                     {"mnuAbout", "&About"},
+                                                     {"tbtnNew", "New File"},
+                                                     {"tbtnOpen", "Open File"},
+                                                     {"tbtnSave", "Save File"},
+                                                     {"tbtnEncrypt", "Encrypt"},
+                                                     {"tbtnDecrypt", "Decrypt"},
+                                                     {"tbtnPref", "Preferences"},
+                                                     {"tbtnInfo", "About"}};
+    for (const auto& [name, text] : commands) {
+        QAction* command = f.action(name);
+        QVERIFY2(command != nullptr, qPrintable(name));
+        QCOMPARE(command->text(), text);
+    }
+    for (const char* name : {"txtInputFile", "txtOutputFile", "txtIP1hide", "txtEmbedFile", "txtOP1hide",
+                             "txtSpecialPass", "txtIPextract", "txtOPextract", "txtSPext"}) {
+        QLineEdit* field = f.field(QString::fromLatin1(name));
+        QVERIFY2(field != nullptr, name);
+        QVERIFY2(!field->accessibleName().isEmpty(), name);
+    }
+    QCOMPARE(f.field(QStringLiteral("txtSpecialPass"))->echoMode(), QLineEdit::Password);
+    for (const char* name : {"btnInputFile", "btnOutputFile", "btnChooseHC", "btnSelectEmbed", "btnChooseHCO",
+                             "btnIPextract", "btnOPextract"}) {
+        QCOMPARE(f.find<QPushButton>(QString::fromLatin1(name))->text(), QStringLiteral("Choose..."));
+    }
+    QCOMPARE(f.find<QPushButton>(QStringLiteral("btnEncrypt"))->text(), QStringLiteral("&Encrypt"));
+    QCOMPARE(f.find<QPushButton>(QStringLiteral("btnExtractFile"))->text(), QStringLiteral("&Extract"));
+    QVERIFY(f.find(QStringLiteral("progressbar1")) != nullptr);
+    QVERIFY(f.find(QStringLiteral("StatusPane2")) != nullptr);
+}
+
+void MainWindowTest::preferencesSaveAppliesTheFont() {
+    WindowFixture& f = *m_fixture;
+    f.start();
+    QDialog* preferences = openPreferences();
+    QVERIFY(preferences != nullptr);
+    QVERIFY(!preferences->isModal());
+    QCOMPARE(preferences->windowTitle(), QStringLiteral("Velloquin - Preferences"));
+    auto* size = preferences->findChild<QSpinBox*>(QStringLiteral("seFontSz"));
+    QCOMPARE(size->value(), 8);
+    QCOMPARE(size->minimum(), 4);
+    QCOMPARE(size->maximum(), 100);
+    QCOMPARE(preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->echoMode(), QLineEdit::Password);
+
+    preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->setText(QStringLiteral(" Zq7-encrypt "));
+    preferences->findChild<QLineEdit*>(QStringLiteral("confirmep"))->setText(QStringLiteral("Zq7-encrypt"));
+    preferences->findChild<QLineEdit*>(QStringLiteral("dpass"))->setText(QStringLiteral("Zq7-decrypt"));
+    preferences->findChild<QLineEdit*>(QStringLiteral("txtCipherKey"))->setText(QStringLiteral("my own key"));
+    auto* color = preferences->findChild<QComboBox*>(QStringLiteral("cboFontColor"));
+    color->setCurrentIndex(color->findText(QStringLiteral("Maroon")));
+    size->setValue(14);
+    QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+
+    QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
+    QCOMPARE(f.setting(settings::kEncryptionPassword), QStringLiteral("Zq7-encrypt"));
+    QCOMPARE(f.setting(settings::kDecryptionPassword), QStringLiteral("Zq7-decrypt"));
+    QCOMPARE(f.setting(settings::kCipherKey), QStringLiteral("my own key"));
+    QCOMPARE(f.setting(settings::kFontColor), QStringLiteral("clMaroon"));
+    QCOMPARE(f.setting(settings::kFontSize), QStringLiteral("14"));
+    QCOMPARE(f.editor()->font().pointSize(), 14);
+    QCOMPARE(f.editor()->palette().color(QPalette::Text), QColor(128, 0, 0));
+    QVERIFY(f.dialogs.boxes.empty());
+}
+
+void MainWindowTest::preferencesRefuseAMismatchAndCancelChangesNothing() {
+    WindowFixture& f = *m_fixture;
+    f.start();
+    QDialog* preferences = openPreferences();
+    preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->setText(QStringLiteral("one"));
+    preferences->findChild<QLineEdit*>(QStringLiteral("confirmep"))->setText(QStringLiteral("One"));
+    QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Sorry, the Encryption password and confirmation do not "
+                                                           "match.  Please re-enter them.")});
+    QCOMPARE(f.dialogs.beeps, 1);
+    QVERIFY(preferences->isVisible());
+    QCOMPARE(f.setting(settings::kEncryptionPassword), QStringLiteral("n/a"));
+
+    preferences->findChild<QSpinBox*>(QStringLiteral("seFontSz"))->setValue(30);
+    QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnCancel")), Qt::LeftButton);
+    QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
+    QCOMPARE(f.setting(settings::kFontSize), QStringLiteral("n/a"));
+    QVERIFY(f.editor()->font().pointSize() != 30);
+}
+
+void MainWindowTest::preferencesIsOneWindowAndRereadsTheSettings() {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kEncryptionPassword, QStringLiteral("stored"));
+    f.setSetting(settings::kFontSize, QStringLiteral("11"));
+    f.start();
+    QDialog* first = openPreferences();
+    QCOMPARE(openPreferences(), first);
+    QCOMPARE(first->findChild<QLineEdit*>(QStringLiteral("confirmep"))->text(), QStringLiteral("stored"));
+    QCOMPARE(first->findChild<QSpinBox*>(QStringLiteral("seFontSz"))->value(), 11);
+    QVERIFY(first->findChild<QLabel*>(QStringLiteral("lblSecretPlace"))->text().contains("secret store"));
+    first->close();
+    QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
+    f.setSetting(settings::kFontSize, QStringLiteral("12"));
+    QCOMPARE(openPreferences()->findChild<QSpinBox*>(QStringLiteral("seFontSz"))->value(), 12);
+}
+
+void MainWindowTest::aboutWindow() {
+    WindowFixture& f = *m_fixture;
+    f.start();
+    f.trigger(QStringLiteral("mnuAbout"));
+    auto* about = f.window().findChild<QDialog*>(QStringLiteral("frmAbout"));
+    QVERIFY(about != nullptr);
+    QCOMPARE(about->windowTitle(), QStringLiteral("About Velloquin"));
+    QVERIFY(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text().contains(QStringLiteral("1.04")));
+    f.trigger(QStringLiteral("tbtnInfo"));
+    QCOMPARE(f.window().findChildren<QDialog*>(QStringLiteral("frmAbout")).size(), 1);
+}
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
