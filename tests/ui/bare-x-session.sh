@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The window in a bare X server: no window manager, no desktop session, no
+# secret store. Driven by keyboard as a user would: type a text, set a
+# password and a cipher key for the session, encrypt, save, quit. The saved
+# file must be what velloquin-cli makes of the same text.
+# Usage: bare-x-session.sh VELLOQUIN VELLOQUIN_CLI
+set -euo pipefail
+window_program=$1
+cli_program=$2
+
+for tool in Xvfb xdotool; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+trap 'kill "${xvfb_pid:-0}" "${app_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/bin" "$work/home"
+# A copy of its own, so the recent-files file lands beside it and not in the build tree.
+cp "$window_program" "$work/bin/velloquin"
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+
+env -i PATH="$PATH" DISPLAY="$DISPLAY" HOME="$work/home" QT_QPA_PLATFORM=xcb \
+    XDG_CONFIG_HOME="$work/home/config" XDG_DATA_HOME="$work/home/data" \
+    DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/bin/velloquin" &
+app_pid=$!
+
+window_named() {
+    for _ in $(seq 100); do
+        id=$(xdotool search --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return; }
+        sleep 0.1
+    done
+    echo "no window named $1 appeared" >&2
+    exit 1
+}
+focus() { xdotool windowfocus --sync "$(window_named "$1")"; sleep 0.3; }
+
+focus '^Velloquin$'
+xdotool type --delay 15 'meet at noon'
+xdotool key alt+f; sleep 0.3; xdotool key f
+focus 'Preferences'
+xdotool type --delay 15 'bare password'; xdotool key Tab
+xdotool type --delay 15 'bare password'; xdotool key Tab Tab
+xdotool type --delay 15 'bare key'; xdotool key alt+s
+sleep 0.5
+focus '^Velloquin$'
+xdotool key alt+f; sleep 0.3; xdotool key e
+sleep 0.3
+xdotool key ctrl+s
+focus 'Save File'
+xdotool type --delay 10 "$work/secret"; xdotool key Return
+sleep 0.5
+focus '^Velloquin - secret.txt$'
+xdotool key ctrl+q
+
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$app_pid"
+
+printf 'bare password' >"$work/pw"
+printf 'bare key' >"$work/key"
+expected=$(printf 'meet at noon' | "$cli_program" encrypt-text --password-file "$work/pw" --key-file "$work/key")
+actual=$(cat "$work/secret.txt")
+if [ "$actual" != "$expected" ]; then
+    echo "saved '$actual', expected '$expected'" >&2
+    exit 1
+fi
+[ -f "$work/bin/Velloquin.ini" ] || { echo "Velloquin.ini was not written at close" >&2; exit 1; }
+echo "the window encrypted, saved and closed in a bare X server"
