@@ -67,6 +67,14 @@ std::optional<TColor> parseNumber(std::string_view text) {
 
 } // namespace
 
+std::vector<TColor> NamedColors() {
+    std::vector<TColor> colors;
+    for (const NamedColor& named : kNamedColors) {
+        colors.push_back(named.value);
+    }
+    return colors;
+}
+
 std::string ColorToText(TColor color) {
     for (const NamedColor& named : kNamedColors) {
         if (named.value == color) {

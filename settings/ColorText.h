@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velloquin::settings {
 
@@ -20,6 +21,10 @@ constexpr TColor rgbColor(int red, int green, int blue) {
 // The colour's name ("clRed", "clWindowText", "clNone"), or "$" and eight
 // upper-case hexadecimal digits when it has none.
 std::string ColorToText(TColor color);
+
+// Every colour that has a name, in the order of the names: the sixteen basic
+// colours, "clNone", then the window system's colours.
+std::vector<TColor> NamedColors();
 
 // A name, matched ignoring case, or a number: decimal, or "$" followed by
 // hexadecimal digits. None for any other text.

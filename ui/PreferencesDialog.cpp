@@ -27,16 +27,6 @@ namespace {
 
 using settings::TColor;
 
-// The colours the list offers: the sixteen named ones, black first.
-const TColor kListColors[] = {
-    settings::rgbColor(0, 0, 0),       settings::rgbColor(128, 0, 0),     settings::rgbColor(0, 128, 0),
-    settings::rgbColor(128, 128, 0),   settings::rgbColor(0, 0, 128),     settings::rgbColor(128, 0, 128),
-    settings::rgbColor(0, 128, 128),   settings::rgbColor(128, 128, 128), settings::rgbColor(192, 192, 192),
-    settings::rgbColor(255, 0, 0),     settings::rgbColor(0, 255, 0),     settings::rgbColor(255, 255, 0),
-    settings::rgbColor(0, 0, 255),     settings::rgbColor(255, 0, 255),   settings::rgbColor(0, 255, 255),
-    settings::rgbColor(255, 255, 255),
-};
-
 QIcon swatch(const QColor& color) {
     QPixmap square(16, 16);
     square.fill(color);
@@ -129,7 +119,7 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     m_fontColor->setObjectName(QStringLiteral("cboFontColor"));
     m_fontColor->setAccessibleName(QStringLiteral("Font Color:"));
     m_fontColor->setMaxVisibleItems(10);
-    for (const TColor color : kListColors) {
+    for (const TColor color : settings::NamedColors()) {
         m_fontColor->addItem(swatch(toQColor(color)), colorText(color).mid(2), color);
     }
     fontForm->addRow(QStringLiteral("Font Color:"), m_fontColor);

@@ -31,13 +31,23 @@ app_pid=$!
 
 window_named() {
     for _ in $(seq 100); do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return; }
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1) && [ -n "$id" ] && { echo "$id"; return; }
         sleep 0.1
     done
     echo "no window named $1 appeared" >&2
     exit 1
 }
-focus() { xdotool windowfocus --sync "$(window_named "$1")"; sleep 0.3; }
+# Without a window manager nobody hands the focus on: give it to the window, once it takes it.
+focus() {
+    local id
+    id=$(window_named "$1")
+    for _ in $(seq 50); do
+        xdotool windowfocus --sync "$id" 2>/dev/null && { sleep 0.3; return; }
+        sleep 0.1
+    done
+    echo "the window named $1 does not take the focus" >&2
+    exit 1
+}
 
 focus '^Velloquin$'
 xdotool type --delay 15 'meet at noon'
