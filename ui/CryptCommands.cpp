@@ -138,6 +138,12 @@ void TCryptCommands::keyCipher(const QString& iv) {
     TF1.SetIVString(password.view());
 }
 
+QString TCryptCommands::editorLines() const {
+    // The document's own text, as typed: no copy with its line ends and
+    // no-break spaces rewritten.
+    return m_context.editor->document()->toRawText();
+}
+
 void TCryptCommands::replaceEditorText(const QString& text) {
     QTextCursor cursor(m_context.editor->document());
     cursor.select(QTextCursor::Document);
@@ -147,7 +153,7 @@ void TCryptCommands::replaceEditorText(const QString& text) {
 void TCryptCommands::EncryptText() {
     const BurnOnExit burn(TF1);
     keyCipher(readSetting(*m_context.settings, settings::kEncryptionPassword));
-    const QString encrypted = encryptLines(TF1, m_context.editor->toPlainText());
+    const QString encrypted = encryptLines(TF1, editorLines(), QChar::ParagraphSeparator);
     TF1.Burn();
     replaceEditorText(encrypted);
     m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
@@ -161,7 +167,7 @@ void TCryptCommands::DecryptText() {
     }
     const BurnOnExit burn(TF1);
     keyCipher(DecryptPassword);
-    QString decrypted = decryptLines(TF1, m_context.editor->toPlainText());
+    QString decrypted = decryptLines(TF1, editorLines(), QChar::ParagraphSeparator);
     TF1.Burn();
     replaceEditorText(decrypted);
     settings::wipeSecret(decrypted);

@@ -52,6 +52,8 @@ private:
     SecretBuffer cipherKey();
     // Sets up TF1 for one pass: key from the cipher key, IV from `iv`.
     void keyCipher(const QString& iv);
+    // The editor's text, its lines ending in U+2029.
+    QString editorLines() const;
     // Replaces the editor's text in one edit, so that one undo takes the pass back.
     void replaceEditorText(const QString& text);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QChar>
 #include <QString>
 #include <stdexcept>
 
@@ -16,12 +17,14 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// The editor's passes over its lines (separated by '\n'), with a cipher whose
-// key and IV are set: one chain from the first line to the last, empty lines
-// kept empty and skipped by the chain. Lines are encrypted as UTF-8; a
-// decrypted line that is not valid UTF-8 reads as Windows-1252.
-QString encryptLines(TTwofish& cipher, const QString& text);
+// The editor's passes over its lines, with a cipher whose key and IV are set:
+// one chain from the first line to the last, empty lines kept empty and
+// skipped by the chain. Lines are encrypted as UTF-8; a decrypted line that is
+// not valid UTF-8 reads as Windows-1252. The lines of `text` end at
+// `separator` (the editor's own text ends its lines in U+2029); the result's
+// lines end in '\n'.
+QString encryptLines(TTwofish& cipher, const QString& text, QChar separator = u'\n');
 // All or nothing: throws ELineError for the first line that cannot be decrypted.
-QString decryptLines(TTwofish& cipher, const QString& text);
+QString decryptLines(TTwofish& cipher, const QString& text, QChar separator = u'\n');
 
 } // namespace velloquin::ui
