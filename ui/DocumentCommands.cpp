@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTabWidget>
+#include <QTextDocument>
 
 namespace velloquin::ui {
 
@@ -130,7 +131,10 @@ void TDocumentCommands::mnuSaveAsClick() {
 }
 
 void TDocumentCommands::saveTo(const QString& path) {
-    writeDocument(path, m_context.editor->toPlainText(), m_encoding);
+    // The document's own text: toPlainText() would turn no-break spaces into spaces.
+    QString text = m_context.editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, u'\n');
+    writeDocument(path, text, m_encoding);
     m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" saved..."));
     showDocumentCaption(path);
 }

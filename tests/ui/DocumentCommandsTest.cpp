@@ -193,11 +193,12 @@ void DocumentCommandsTest::saveNeedsTwoCharactersAndAPath() {
 void DocumentCommandsTest::legacyDocumentKeepsItsBytes() {
     WindowFixture& f = *m_fixture;
     const QString path = f.workPath(QStringLiteral("legacy.txt"));
-    const QByteArray windows1252("Caf\xe9 \x80 5\r\nna\xefve");
+    const QByteArray windows1252("Caf\xe9 \x80\xa0"
+                                 "5\r\nna\xefve");
     writeBytes(path, windows1252);
     f.dialogs.fileAnswers.push_back(path);
     f.trigger(QStringLiteral("mnuOpen"));
-    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Café € 5\nnaïve"));
+    QCOMPARE(f.editor()->document()->toRawText(), QStringLiteral("Café €\u00a05\u2029naïve"));
     f.dialogs.confirmAnswers.push_back(true);
     f.trigger(QStringLiteral("mnuSave"));
     QCOMPARE(readBytes(path), windows1252);
