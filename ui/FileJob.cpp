@@ -8,7 +8,8 @@
 
 namespace velloquin::ui {
 
-TFileJob::TFileJob(Kind kind, QString inputPath, QString outputPath, SecretBuffer key, SecretBuffer iv, QObject* parent)
+TFileJob::TFileJob(Kind kind, const QString& inputPath, const QString& outputPath, SecretBuffer key, SecretBuffer iv,
+                   QObject* parent)
     : QObject(parent), m_kind(kind), m_inputPath(QFile::encodeName(inputPath).toStdString()),
       m_outputPath(QFile::encodeName(outputPath).toStdString()), m_key(std::move(key)), m_iv(std::move(iv)) {}
 

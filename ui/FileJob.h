@@ -21,7 +21,7 @@ class TFileJob : public QObject {
 public:
     enum class Kind { Encrypt, Decrypt };
 
-    TFileJob(Kind kind, QString inputPath, QString outputPath, SecretBuffer key, SecretBuffer iv,
+    TFileJob(Kind kind, const QString& inputPath, const QString& outputPath, SecretBuffer key, SecretBuffer iv,
              QObject* parent = nullptr);
     ~TFileJob() override;
     TFileJob(const TFileJob&) = delete;

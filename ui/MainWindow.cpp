@@ -203,7 +203,7 @@ void TForm1::buildMenusAndToolbar() {
     toolbar->setMovable(false);
     toolbar->setFloatable(false);
     toolbar->toggleViewAction()->setEnabled(false);
-    const auto addButton = [this, toolbar](const QString& name, TGlyph glyph, const QString& hint, QAction* command) {
+    const auto addButton = [toolbar](const QString& name, TGlyph glyph, const QString& hint, QAction* command) {
         QAction* button = toolbar->addAction(glyphIcon(glyph), hint);
         button->setObjectName(name);
         button->setToolTip(hint);
