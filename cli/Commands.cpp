@@ -1,5 +1,6 @@
 #include "Commands.h"
 
+#include "ProgramCipher.h"
 #include "QtText.h"
 #include "SecretInput.h"
 #include "SecretText.h"
@@ -52,12 +53,7 @@ void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_vie
     settings::TSettingsStore store(settings::TSecretFallback::None);
     const SecretBuffer key = cipherKeyFor(arguments, store);
     const SecretBuffer password = passwordFor(arguments, store, passwordKey);
-    cipher.CipherMode = TCipherMode::CBC;
-    cipher.KeySize = TKeySize::Small128;
-    cipher.StringMode = TStringMode::smEncode;
-    cipher.Burn();
-    cipher.SetKeyString(key.view());
-    cipher.SetIVString(password.view());
+    prepareProgramCipher(cipher, key.view(), password.view());
 }
 
 void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsStandardInput) {

@@ -3,6 +3,7 @@
 #include "DialogService.h"
 #include "EditorPass.h"
 #include "FilePage.h"
+#include "ProgramCipher.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsAccess.h"
@@ -52,9 +53,6 @@ constexpr int kProgressSteps = 1000;
 TCryptCommands::TCryptCommands(const TWindowContext& context)
     : m_context(context), m_progressPanel(new QWidget), m_progressBar(new QProgressBar),
       m_cancelButton(new QPushButton(QStringLiteral("Cancel"))) {
-    TF1.CipherMode = TCipherMode::CBC;
-    TF1.KeySize = TKeySize::Small128;
-    TF1.StringMode = TStringMode::smEncode;
 
     m_progressBar->setObjectName(QStringLiteral("jobProgress"));
     m_progressBar->setAccessibleName(QStringLiteral("File operation progress"));
@@ -133,9 +131,7 @@ SecretBuffer TCryptCommands::cipherKey() {
 void TCryptCommands::keyCipher(const QString& iv) {
     const SecretBuffer key = cipherKey();
     const SecretBuffer password = utf8Secret(iv);
-    TF1.Burn();
-    TF1.SetKeyString(key.view());
-    TF1.SetIVString(password.view());
+    prepareProgramCipher(TF1, key.view(), password.view());
 }
 
 QString TCryptCommands::editorLines() const {

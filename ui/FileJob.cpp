@@ -1,6 +1,7 @@
 #include "FileJob.h"
 
 #include "CipherErrors.h"
+#include "ProgramCipher.h"
 #include "Twofish.h"
 
 #include <QFile>
@@ -29,12 +30,7 @@ void TFileJob::run() {
     bool cancelled = false;
     try {
         TTwofish cipher;
-        cipher.CipherMode = TCipherMode::CBC;
-        cipher.KeySize = TKeySize::Small128;
-        cipher.StringMode = TStringMode::smEncode;
-        cipher.Burn();
-        cipher.SetKeyString(m_key.view());
-        cipher.SetIVString(m_iv.view());
+        prepareProgramCipher(cipher, m_key.view(), m_iv.view());
         cipher.FileProgress = [this](std::uint64_t done, std::uint64_t total) {
             m_done = done;
             m_total = total;

@@ -58,6 +58,8 @@ private slots:
 
 private:
     void waitForFileOperation();
+    // Starts encrypting a 512 MiB file "big.bin" into "out.vq" from the File page.
+    void startLongEncryption();
 
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
     std::unique_ptr<WindowFixture> m_fixture;
@@ -76,6 +78,19 @@ void CryptCommandsTest::waitForFileOperation() {
     auto* progress = m_fixture->find(QStringLiteral("btnCancelJob"));
     QTRY_VERIFY_WITH_TIMEOUT(!progress->isVisible(), 60000);
     QTest::qWait(0);
+}
+
+void CryptCommandsTest::startLongEncryption() {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kEncryptionPassword, QStringLiteral("pw"));
+    QFile big(f.workPath(QStringLiteral("big.bin")));
+    QVERIFY(big.open(QIODevice::WriteOnly));
+    QVERIFY(big.resize(512LL * 1024 * 1024));
+    big.close();
+    f.pages()->setCurrentIndex(1);
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("big.bin")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("out.vq")));
+    f.trigger(QStringLiteral("mnuEncrypt"));
 }
 
 void CryptCommandsTest::encryptionChainsAcrossLinesAndIsOneUndoStep() {
@@ -256,17 +271,8 @@ void CryptCommandsTest::filePageRoundTrip() {
 
 void CryptCommandsTest::cancelledFileOperationLeavesNothing() {
     WindowFixture& f = *m_fixture;
-    f.setSetting(settings::kEncryptionPassword, QStringLiteral("pw"));
-    {
-        QFile big(f.workPath(QStringLiteral("big.bin")));
-        QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(512LL * 1024 * 1024));
-    }
     test::writeBytes(f.workPath(QStringLiteral("out.vq")), "previous output");
-    f.pages()->setCurrentIndex(1);
-    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("big.bin")));
-    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("out.vq")));
-    f.trigger(QStringLiteral("mnuEncrypt"));
+    startLongEncryption();
 
     auto* cancel = f.find<QPushButton>(QStringLiteral("btnCancelJob"));
     QVERIFY(cancel->isVisible());
@@ -287,16 +293,7 @@ void CryptCommandsTest::cancelledFileOperationLeavesNothing() {
 
 void CryptCommandsTest::closingDuringAFileOperationLeavesNothing() {
     WindowFixture& f = *m_fixture;
-    f.setSetting(settings::kEncryptionPassword, QStringLiteral("pw"));
-    {
-        QFile big(f.workPath(QStringLiteral("big.bin")));
-        QVERIFY(big.open(QIODevice::WriteOnly));
-        QVERIFY(big.resize(512LL * 1024 * 1024));
-    }
-    f.pages()->setCurrentIndex(1);
-    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("big.bin")));
-    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("out.vq")));
-    f.trigger(QStringLiteral("mnuEncrypt"));
+    startLongEncryption();
     f.closeWindow();
     QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("big.bin")});
 }
