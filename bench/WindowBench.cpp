@@ -145,7 +145,9 @@ int main(int argc, char** argv) {
         }
     }
     const QString output = scratch.filePath(QStringLiteral("output.vq"));
-    const auto removeOutput = [&] { QFile::remove(output); };
+    const auto removeOutput = [&] {
+        QFile::remove(output);
+    };
     QFile keyFile(scratch.filePath(QStringLiteral("key")));
     keyFile.open(QIODevice::WriteOnly);
     keyFile.write("bench key");
@@ -155,21 +157,28 @@ int main(int argc, char** argv) {
     passwordFile.write("bench password");
     passwordFile.close();
 
-    const double cli = bestSeconds(3, removeOutput, [&] {
-        runCli(QStringLiteral(VELLOQUIN_CLI_PATH),
-               {QStringLiteral("encrypt-file"), QStringLiteral("--password-file"), passwordFile.fileName(),
-                QStringLiteral("--key-file"), keyFile.fileName(), input, output});
-    });
     pages->setCurrentIndex(1);
     window.findChild<QLineEdit*>(QStringLiteral("txtInputFile"))->setText(input);
     window.findChild<QLineEdit*>(QStringLiteral("txtOutputFile"))->setText(output);
     auto* cancel = window.findChild<QPushButton*>(QStringLiteral("btnCancelJob"));
-    const double filePage = bestSeconds(3, removeOutput, [&] {
-        encrypt->trigger();
-        while (cancel->isVisible()) {
-            QTest::qWait(5);
-        }
-    });
+    // Taken in turns, so that neither side always meets a disk still busy
+    // writing back the other's output.
+    double cli = 1e300;
+    double filePage = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        cli = std::min(cli, bestSeconds(1, removeOutput, [&] {
+                           runCli(QStringLiteral(VELLOQUIN_CLI_PATH),
+                                  {QStringLiteral("encrypt-file"), QStringLiteral("--password-file"),
+                                   passwordFile.fileName(), QStringLiteral("--key-file"), keyFile.fileName(), input,
+                                   output});
+                       }));
+        filePage = std::min(filePage, bestSeconds(1, removeOutput, [&] {
+                                encrypt->trigger();
+                                while (cancel->isVisible()) {
+                                    QTest::qWait(50);
+                                }
+                            }));
+    }
     std::printf("1 GiB encryption: File page %.3f s; velloquin-cli encrypt-file %.3f s; ratio %.2f (target at most "
                 "1.10)\n",
                 filePage, cli, filePage / cli);

@@ -149,9 +149,22 @@ void TCryptCommands::replaceEditorText(const QString& text) {
 void TCryptCommands::EncryptText() {
     const BurnOnExit burn(TF1);
     keyCipher(readSetting(*m_context.settings, settings::kEncryptionPassword));
-    const QString encrypted = encryptLines(TF1, editorLines(), QChar::ParagraphSeparator);
+    const QString plain = editorLines();
+    // One edit block: one undo takes the whole pass back.
+    QTextCursor cursor(m_context.editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    try {
+        encryptLines(TF1, plain, QChar::ParagraphSeparator,
+                     [&cursor](const QString& chunk) { cursor.insertText(chunk); });
+    } catch (...) {
+        cursor.endEditBlock();
+        m_context.editor->document()->undo();
+        throw;
+    }
+    cursor.endEditBlock();
     TF1.Burn();
-    replaceEditorText(encrypted);
     m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
 }
 

@@ -1,22 +1,18 @@
 #include "EditorPass.h"
 
-#include "Radix64.h"
 #include "SecureWipe.h"
 #include "TextEncoding.h"
 #include "Twofish.h"
 
-#include <QStringList>
-#include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <exception>
-#include <limits>
+#include <mutex>
 #include <thread>
-#include <vector>
 
 namespace velloquin::ui {
 
 namespace {
-
-constexpr std::size_t kFailed = std::numeric_limits<std::size_t>::max();
 
 // `capacity` is a good guess of the result's size: growing a text of
 // megabytes means copying it again.
@@ -59,63 +55,83 @@ void toUtf8(QStringView line, std::string& bytes) {
 
 } // namespace
 
-QString encryptLines(TTwofish& cipher, const QString& text, QChar separator) {
-    std::vector<QStringView> lines;
-    for (qsizetype start = 0;;) {
-        const qsizetype end = text.indexOf(separator, start);
-        lines.push_back(QStringView(text).mid(start, end < 0 ? -1 : end - start));
-        if (end < 0) {
+void encryptLines(TTwofish& cipher, const QString& text, QChar separator,
+                  const std::function<void(const QString&)>& takeChunk) {
+    // A second thread encrypts, in order as the chain demands, and hands over
+    // the text form a few thousand lines at a time; this thread takes each
+    // chunk as it comes, so showing the result overlaps computing it.
+    constexpr int kChunkLines = 4096;
+    std::mutex mutex;
+    std::condition_variable chunkReady;
+    std::deque<QString> chunks; // guarded by mutex
+    bool finished = false;      // guarded by mutex
+    std::exception_ptr failure;
+    const auto handOver = [&](QString& chunk) {
+        {
+            const std::lock_guard lock(mutex);
+            chunks.push_back(std::move(chunk));
+        }
+        chunkReady.notify_one();
+        chunk = QString();
+    };
+    std::thread encryption([&] {
+        std::string plain;
+        QString chunk;
+        try {
+            int linesInChunk = 0;
+            for (qsizetype start = 0;;) {
+                const qsizetype end = text.indexOf(separator, start);
+                const QStringView line = QStringView(text).mid(start, end < 0 ? -1 : end - start);
+                if (!line.isEmpty()) {
+                    toUtf8(line, plain);
+                    const std::string encrypted = cipher.EncryptString(plain);
+                    chunk += QLatin1StringView(encrypted.data(), static_cast<qsizetype>(encrypted.size()));
+                }
+                if (end < 0) {
+                    break;
+                }
+                chunk += u'\n';
+                start = end + 1;
+                if (++linesInChunk == kChunkLines) {
+                    handOver(chunk);
+                    linesInChunk = 0;
+                }
+            }
+            handOver(chunk);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        secureWipe(plain.data(), plain.size());
+        {
+            const std::lock_guard lock(mutex);
+            finished = true;
+        }
+        chunkReady.notify_one();
+    });
+    for (;;) {
+        std::unique_lock lock(mutex);
+        chunkReady.wait(lock, [&] { return !chunks.empty() || finished; });
+        if (chunks.empty()) {
             break;
         }
-        start = end + 1;
-    }
-
-    // Two threads in a pipeline: this one encrypts the lines in order, as the
-    // chain demands, while a second turns finished lines into their text form.
-    std::vector<std::string> encrypted(lines.size());
-    std::atomic<std::size_t> linesEncrypted{0};
-    std::exception_ptr failure;
-    const TStringMode stringMode = cipher.StringMode;
-    cipher.StringMode = TStringMode::smNormal;
-    QString result;
-    // An ASCII line of n characters becomes about 4 (n + 16) / 3 characters.
-    result.reserve(text.size() / 3 * 4 + static_cast<qsizetype>(lines.size()) * 23);
-    std::thread textForm([&] {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            std::size_t ready = linesEncrypted.load(std::memory_order_acquire);
-            while (ready <= i && ready != kFailed) {
-                std::this_thread::yield();
-                ready = linesEncrypted.load(std::memory_order_acquire);
-            }
-            if (ready == kFailed) {
-                return;
-            }
-            if (i > 0) {
-                result += u'\n';
-            }
-            const std::string line = Radix64Encode(encrypted[i]);
-            result += QLatin1StringView(line.data(), static_cast<qsizetype>(line.size()));
+        const QString chunk = std::move(chunks.front());
+        chunks.pop_front();
+        lock.unlock();
+        if (!failure) {
+            takeChunk(chunk);
         }
-    });
-    std::string plain;
-    try {
-        for (std::size_t i = 0; i < lines.size(); ++i) {
-            if (!lines[i].isEmpty()) {
-                toUtf8(lines[i], plain);
-                encrypted[i] = cipher.EncryptString(plain);
-            }
-            linesEncrypted.store(i + 1, std::memory_order_release);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-        linesEncrypted.store(kFailed, std::memory_order_release);
     }
-    textForm.join();
-    cipher.StringMode = stringMode;
-    secureWipe(plain.data(), plain.size());
+    encryption.join();
     if (failure) {
         std::rethrow_exception(failure);
     }
+}
+
+QString encryptLines(TTwofish& cipher, const QString& text, QChar separator) {
+    QString result;
+    // An ASCII line of n characters becomes about 4 (n + 16) / 3 characters.
+    result.reserve(text.size() / 3 * 4 + text.count(separator) * 23 + 23);
+    encryptLines(cipher, text, separator, [&result](const QString& chunk) { result += chunk; });
     return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace velloquin {
@@ -24,6 +25,10 @@ public:
 // `separator` (the editor's own text ends its lines in U+2029); the result's
 // lines end in '\n'.
 QString encryptLines(TTwofish& cipher, const QString& text, QChar separator = u'\n');
+// The same, handing the result to `takeChunk` on the calling thread a few
+// thousand lines at a time, while the next lines are being encrypted.
+void encryptLines(TTwofish& cipher, const QString& text, QChar separator,
+                  const std::function<void(const QString&)>& takeChunk);
 // All or nothing: throws ELineError for the first line that cannot be decrypted.
 QString decryptLines(TTwofish& cipher, const QString& text, QChar separator = u'\n');
 
