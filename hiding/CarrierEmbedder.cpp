@@ -1,0 +1,106 @@
+#include "CarrierEmbedder.h"
+
+#include "CarrierFiles.h"
+#include "CarrierMarker.h"
+#include "CipherErrors.h"
+#include "HiddenLines.h"
+#include "HidingErrors.h"
+#include "HidingOutput.h"
+#include "ProgramCipher.h"
+#include "SecureWipe.h"
+#include "Twofish.h"
+
+#include <memory>
+
+namespace velloquin {
+
+namespace {
+
+constexpr std::uint64_t kCopyStep = 8 * 1024 * 1024;
+constexpr std::size_t kReadSize = 1024 * 1024;
+
+void refuseSpecialPassword(std::string_view specialPassword) {
+    if (specialPassword.size() < kMinSpecialPasswordLength) {
+        throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
+    }
+}
+
+} // namespace
+
+void TCarrierEmbedder::report(std::uint64_t done, std::uint64_t total) const {
+    if (OnProgress && !OnProgress(done, total)) {
+        throw EOperationCancelled("Twofish: Operation cancelled");
+    }
+}
+
+void TCarrierEmbedder::HideFile(const std::string& carrierPath, const std::string& embedPath,
+                                const std::string& outputPath, const THidingSecrets& secrets) {
+    refuseSpecialPassword(secrets.specialPassword);
+    auto embed = std::make_shared<HidingInput>(embedPath, "embed");
+    if (embed->isSameFileAs(outputPath)) {
+        throw EHidingError("The output file " + outputPath + " is the embed file; choose another output file");
+    }
+    hide(
+        carrierPath, embed->size(),
+        [embed](const std::function<void(std::string_view)>& piece) {
+            std::string chunk(kReadSize, '\0');
+            while (const std::size_t got = embed->read(chunk.data(), chunk.size())) {
+                piece({chunk.data(), got});
+            }
+            secureWipe(chunk.data(), chunk.size());
+        },
+        outputPath, secrets);
+}
+
+void TCarrierEmbedder::HideText(const std::string& carrierPath, std::string_view text, const std::string& outputPath,
+                                const THidingSecrets& secrets) {
+    refuseSpecialPassword(secrets.specialPassword);
+    hide(
+        carrierPath, text.size(),
+        [text](const std::function<void(std::string_view)>& piece) {
+            for (std::size_t at = 0; at < text.size(); at += kReadSize) {
+                piece(text.substr(at, kReadSize));
+            }
+        },
+        outputPath, secrets);
+}
+
+void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hiddenSize, const Feed& feedHidden,
+                            const std::string& outputPath, const THidingSecrets& secrets) {
+    HidingInput carrier(carrierPath, "carrier");
+    if (carrier.isSameFileAs(outputPath)) {
+        throw EHidingError("The output file " + outputPath + " is the carrier file; choose another output file");
+    }
+    const std::uint64_t total = carrier.size() + hiddenSize;
+    TTwofish cipher;
+    const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+
+    HidingOutput output(outputPath);
+    std::uint64_t done = 0;
+    report(done, total);
+    for (std::uint64_t left = carrier.size(); left > 0;) {
+        const std::uint64_t step = std::min(left, kCopyStep);
+        output.copyFrom(carrier.fd(), step, carrierPath);
+        left -= step;
+        done += step;
+        report(done, total);
+    }
+    output.write(marker);
+
+    prepareProgramCipher(cipher, secrets.key, secrets.password);
+    CrLfLineSplitter lines([&](std::string_view line) {
+        const std::string encrypted = cipher.EncryptString(line);
+        output.write(encrypted);
+        output.write("\r\n");
+    });
+    feedHidden([&](std::string_view piece) {
+        lines.feed(piece);
+        done += piece.size();
+        report(done, total);
+    });
+    lines.finish();
+    cipher.Burn();
+    output.commit();
+}
+
+} // namespace velloquin

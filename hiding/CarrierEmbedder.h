@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+// The secrets of one embedding or extraction.
+struct THidingSecrets {
+    std::string_view key;             // the cipher key
+    std::string_view password;        // the encryption password: the marker's IV, and the lines' IV when hiding
+    std::string_view specialPassword; // at least kMinSpecialPasswordLength characters
+};
+
+// Writes a copy of a carrier file followed by the marker and the hidden lines:
+//
+//   carrier bytes | marker | line 1 CR LF line 2 CR LF ... line n CR LF
+//
+// Each line is encrypted in one chain from the first to the last, in the
+// radix-64 text form. The hidden bytes are split at CR LF only, and every
+// line, the last one included, is followed by CR LF, so extraction gives back
+// exactly the bytes hidden, whatever they are.
+class TCarrierEmbedder {
+public:
+    // Called now and then with the bytes read so far (carrier and hidden
+    // bytes) and their total; returning false stops the embedding with
+    // EOperationCancelled and nothing written.
+    std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
+
+    // Hides the bytes of the file `embedPath`.
+    void HideFile(const std::string& carrierPath, const std::string& embedPath, const std::string& outputPath,
+                  const THidingSecrets& secrets);
+    // Hides `text`.
+    void HideText(const std::string& carrierPath, std::string_view text, const std::string& outputPath,
+                  const THidingSecrets& secrets);
+
+private:
+    using Feed = std::function<void(const std::function<void(std::string_view)>& piece)>;
+    void hide(const std::string& carrierPath, std::uint64_t hiddenSize, const Feed& feedHidden,
+              const std::string& outputPath, const THidingSecrets& secrets);
+    void report(std::uint64_t done, std::uint64_t total) const;
+};
+
+} // namespace velloquin

@@ -1,0 +1,143 @@
+#include "CarrierExtractor.h"
+
+#include "CarrierFiles.h"
+#include "CarrierMarker.h"
+#include "CipherErrors.h"
+#include "HiddenLines.h"
+#include "HidingErrors.h"
+#include "HidingOutput.h"
+#include "ProgramCipher.h"
+#include "SecureWipe.h"
+#include "Twofish.h"
+
+#include <cstring>
+#include <string.h>
+
+namespace velloquin {
+
+namespace {
+
+// An output file created only once there is something to write, so that a
+// carrier without a message never creates one.
+class OutputFileSink : public THidingSink {
+public:
+    explicit OutputFileSink(std::string path) : m_path(std::move(path)) {}
+    void write(std::string_view bytes) override { output().write(bytes); }
+    void commit() override { output().commit(); }
+
+private:
+    HidingOutput& output() {
+        if (!m_output) {
+            m_output.emplace(m_path);
+        }
+        return *m_output;
+    }
+    std::string m_path;
+    std::optional<HidingOutput> m_output;
+};
+
+// Large reads keep the scan at the speed of the search itself.
+constexpr std::size_t kScanChunk = 4 * 1024 * 1024;
+constexpr std::size_t kReadSize = 1024 * 1024;
+
+} // namespace
+
+void TCarrierExtractor::report(std::uint64_t done, std::uint64_t total) const {
+    if (OnProgress && !OnProgress(done, total)) {
+        throw EOperationCancelled("Twofish: Operation cancelled");
+    }
+}
+
+std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier, std::string_view marker) {
+    // Each chunk is searched together with the last M - 1 bytes of the one
+    // before, so a marker across the border is found, and found first.
+    std::string buffer(kScanChunk + marker.size(), '\0');
+    std::uint64_t bufferOffset = 0;
+    std::size_t kept = 0;
+    report(0, carrier.size());
+    for (;;) {
+        const std::size_t got = carrier.readAt(buffer.data() + kept, kScanChunk, bufferOffset + kept);
+        if (got == 0) {
+            report(carrier.size(), carrier.size());
+            return std::nullopt;
+        }
+        const std::size_t filled = kept + got;
+        const void* hit = ::memmem(buffer.data(), filled, marker.data(), marker.size());
+        if (hit != nullptr) {
+            return bufferOffset + static_cast<std::uint64_t>(static_cast<const char*>(hit) - buffer.data());
+        }
+        report(bufferOffset + filled, carrier.size());
+        kept = std::min(filled, marker.size() - 1);
+        std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
+        bufferOffset += filled - kept;
+    }
+}
+
+std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, const std::string& outputPath,
+                                         const THidingSecrets& secrets, std::string_view decryptPassword) {
+    if (HidingInput(carrierPath, "carrier").isSameFileAs(outputPath)) {
+        throw EHidingError("The output file " + outputPath + " is the carrier file; choose another output file");
+    }
+    OutputFileSink sink(outputPath);
+    return Extract(carrierPath, sink, secrets, decryptPassword);
+}
+
+std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THidingSink& output,
+                                         const THidingSecrets& secrets, std::string_view decryptPassword) {
+    if (secrets.specialPassword.size() < kMinSpecialPasswordLength) {
+        throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
+    }
+    HidingInput carrier(carrierPath, "carrier");
+    TTwofish cipher;
+    const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+    const auto found = FindMarker(carrier, marker);
+    if (!found) {
+        throw EHidingError("No hidden message found in " + carrierPath + " with this special password.");
+    }
+
+    prepareProgramCipher(cipher, secrets.key, decryptPassword);
+    std::uint64_t written = 0;
+    int lineNumber = 0;
+    std::optional<std::string> pending;
+    const auto decryptLine = [&](std::string_view line) {
+        ++lineNumber;
+        std::string plain;
+        try {
+            plain = cipher.DecryptString(line);
+        } catch (const std::exception& error) {
+            throw EHidingError("Line " + std::to_string(lineNumber) + " of the hidden message: " + error.what());
+        }
+        if (lineNumber > 1) {
+            output.write("\r\n");
+            written += 2;
+        }
+        output.write(plain);
+        written += plain.size();
+        secureWipe(plain.data(), plain.size());
+    };
+    CrLfLineSplitter lines([&](std::string_view line) {
+        if (pending) {
+            decryptLine(*pending);
+        }
+        pending = std::string(line);
+    });
+    std::string chunk(kReadSize, '\0');
+    for (std::uint64_t offset = *found + marker.size();;) {
+        const std::size_t got = carrier.readAt(chunk.data(), chunk.size(), offset);
+        if (got == 0) {
+            break;
+        }
+        lines.feed({chunk.data(), got});
+        offset += got;
+    }
+    lines.finish();
+    // A line break after the last line ends it and adds no empty line.
+    if (!(pending->empty() && lineNumber > 0)) {
+        decryptLine(*pending);
+    }
+    cipher.Burn();
+    output.commit();
+    return written;
+}
+
+} // namespace velloquin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "CarrierEmbedder.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+class HidingInput;
+
+// Where extracted bytes go; nothing counts as written before commit().
+class THidingSink {
+public:
+    virtual ~THidingSink() = default;
+    virtual void write(std::string_view bytes) = 0;
+    virtual void commit() = 0;
+};
+
+// Finds the marker in a carrier and writes what it hides: the lines after
+// the first occurrence of the marker, decrypted in one chain, all or nothing,
+// joined by CR LF (a CR LF after the last line adds no empty line).
+class TCarrierExtractor {
+public:
+    // Called now and then with the carrier bytes scanned so far and the
+    // carrier's size; returning false stops with EOperationCancelled and
+    // nothing written.
+    std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
+
+    // Writes the hidden bytes to `outputPath` and returns how many there are.
+    // The marker comes from `secrets`; the lines are decrypted under
+    // `decryptPassword`. Throws EHidingError when the marker is not found, a
+    // line cannot be decrypted or a file cannot be read or written, with no
+    // output written.
+    std::uint64_t Extract(const std::string& carrierPath, const std::string& outputPath, const THidingSecrets& secrets,
+                          std::string_view decryptPassword);
+    // The same into any sink, committed only when the whole message is decrypted.
+    std::uint64_t Extract(const std::string& carrierPath, THidingSink& sink, const THidingSecrets& secrets,
+                          std::string_view decryptPassword);
+
+    // The offset of the first occurrence of `marker` in `carrier`, or none.
+    std::optional<std::uint64_t> FindMarker(HidingInput& carrier, std::string_view marker);
+
+private:
+    void report(std::uint64_t done, std::uint64_t total) const;
+};
+
+} // namespace velloquin

@@ -1,0 +1,64 @@
+#include "CarrierFiles.h"
+
+#include "HidingErrors.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velloquin {
+
+HidingInput::HidingInput(const std::string& path, const char* role) : m_path(path), m_role(role) {
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+        ::close(m_fd);
+        m_fd = -1;
+        errno = EISDIR;
+    }
+    if (m_fd < 0) {
+        throw EHidingError(std::string("Cannot open the ") + role + " file " + path + ": " + std::strerror(errno));
+    }
+    m_size = static_cast<std::uint64_t>(info.st_size);
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+}
+
+HidingInput::~HidingInput() {
+    ::close(m_fd);
+}
+
+bool HidingInput::isSameFileAs(const std::string& path) const {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_dev == m_device && info.st_ino == m_inode;
+}
+
+std::size_t HidingInput::read(char* destination, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(m_fd, destination, size);
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw EHidingError(std::string("Cannot read the ") + m_role + " file " + m_path + ": " +
+                               std::strerror(errno));
+        }
+    }
+}
+
+std::size_t HidingInput::readAt(char* destination, std::size_t size, std::uint64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(m_fd, destination, size, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw EHidingError(std::string("Cannot read the ") + m_role + " file " + m_path + ": " +
+                               std::strerror(errno));
+        }
+    }
+}
+
+} // namespace velloquin

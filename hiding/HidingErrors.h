@@ -1,0 +1,14 @@
+#pragma once
+
+#include <stdexcept>
+
+namespace velloquin {
+
+// An embedding or extraction that cannot be done; the message says why and
+// names the file concerned.
+class EHidingError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+} // namespace velloquin
