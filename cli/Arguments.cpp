@@ -44,7 +44,9 @@ Arguments parseArguments(const std::vector<std::string>& words) {
         } else if (word == "--help" || word == "-h") {
             arguments.help = true;
         } else if (!takeValueOption("--password-file", words, i, arguments.passwordFile) &&
-                   !takeValueOption("--key-file", words, i, arguments.keyFile)) {
+                   !takeValueOption("--key-file", words, i, arguments.keyFile) &&
+                   !takeValueOption("--special-file", words, i, arguments.specialFile) &&
+                   !takeValueOption("--decrypt-password-file", words, i, arguments.decryptPasswordFile)) {
             throw UsageError("unknown option " + word);
         }
     }

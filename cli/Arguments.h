@@ -18,6 +18,8 @@ struct Arguments {
     std::vector<std::string> operands;
     std::optional<std::string> passwordFile;
     std::optional<std::string> keyFile;
+    std::optional<std::string> specialFile;
+    std::optional<std::string> decryptPasswordFile;
     bool help = false;
 };
 

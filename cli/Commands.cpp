@@ -1,5 +1,7 @@
 #include "Commands.h"
 
+#include "CommandSecrets.h"
+#include "HidingCommands.h"
 #include "ProgramCipher.h"
 #include "QtText.h"
 #include "SecretInput.h"
@@ -19,49 +21,14 @@ namespace {
 
 using settings::kMissing;
 
-// A password from its file when one is given, else the stored one, else typed at the terminal.
-SecretBuffer passwordFor(const Arguments& arguments, settings::TSettingsStore& store, std::string_view storedKey) {
-    if (arguments.passwordFile) {
-        return readSecretFile(*arguments.passwordFile);
-    }
-    std::string stored = readStoredSetting(store, storedKey);
-    const WipeOnExit wipeStored(stored.data(), stored.size());
-    if (stored != kMissing) {
-        return SecretBuffer(stored);
-    }
-    return promptSecret("password");
-}
-
-// The cipher key from its file when one is given, else the stored one (the
-// built-in key only when the secret store answered that none is stored).
-SecretBuffer cipherKeyFor(const Arguments& arguments, settings::TSettingsStore& store) {
-    if (arguments.keyFile) {
-        return readSecretFile(*arguments.keyFile);
-    }
-    QString key = store.CipherKey();
-    settings::wipeSecret(store.SettingValue);
-    std::string bytes = utf8Text(key);
-    settings::wipeSecret(key);
-    const WipeOnExit wipeBytes(bytes.data(), bytes.size());
-    return SecretBuffer(bytes);
-}
-
 // The cipher set up the way the window uses it: CBC, 128-bit key, radix-64 text,
 // key from the cipher key, IV from the password ("ep" to encrypt, "dp" to decrypt).
 void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_view passwordKey) {
     // A command-line process has no session to keep secrets in: the secret store or nothing.
     settings::TSettingsStore store(settings::TSecretFallback::None);
     const SecretBuffer key = cipherKeyFor(arguments, store);
-    const SecretBuffer password = passwordFor(arguments, store, passwordKey);
+    const SecretBuffer password = secretFor(arguments.passwordFile, store, passwordKey, "password");
     prepareProgramCipher(cipher, key.view(), password.view());
-}
-
-void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsStandardInput) {
-    const bool secretFromStandardInput =
-        (arguments.passwordFile && *arguments.passwordFile == "-") || (arguments.keyFile && *arguments.keyFile == "-");
-    if (inputIsStandardInput && secretFromStandardInput) {
-        throw UsageError("standard input cannot hold both the input and a secret; give the input as a file");
-    }
 }
 
 void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&),
@@ -118,6 +85,19 @@ constexpr std::string_view kSecretOptions =
     "                        \"Velloquin\" when none is stored\n"
     "  -h, --help            show this help\n";
 
+constexpr std::string_view kHidingOptions =
+    "  --special-file FILE   read the special password from FILE (- for standard\n"
+    "                        input); without it it is asked for on the terminal\n"
+    "  --password-file FILE  read the password from FILE: it makes the marker, and\n"
+    "                        encrypts (hide) or decrypts (extract) the message;\n"
+    "                        without it the stored \"ep\" is used, or asked for\n"
+    "  --decrypt-password-file FILE\n"
+    "                        extract: decrypt the message with this password instead;\n"
+    "                        without either file the stored \"dp\" is used, or asked for\n"
+    "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
+    "                        without it the stored cipher key (\"ck\") is used\n"
+    "  -h, --help            show this help\n";
+
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
 
 } // namespace
@@ -147,6 +127,18 @@ const std::vector<Command>& commands() {
          "decrypted its number is reported and nothing is written. INPUT and OUTPUT\n"
          "default to standard input and output (also when given as -).\n",
          kSecretOptions, 0, 2, decryptText},
+        {"hide", "hide [OPTIONS] CARRIER EMBED OUTPUT",
+         "Writes OUTPUT: a copy of CARRIER followed by a marker made from the special\n"
+         "password and the bytes of EMBED (- for standard input), encrypted line by line.\n"
+         "Whatever EMBED holds, text or not, extract gives the same bytes back. OUTPUT\n"
+         "appears only when it is complete; it cannot be CARRIER or EMBED.\n",
+         kHidingOptions, 3, 3, hideCommand},
+        {"extract", "extract [OPTIONS] CARRIER OUTPUT",
+         "Finds the marker of the special password in CARRIER and writes the message\n"
+         "hidden after it to OUTPUT (- for standard output), decrypted under the\n"
+         "decryption password. All or nothing: when no message is found, or a line\n"
+         "cannot be decrypted, nothing is written.\n",
+         kHidingOptions, 2, 2, extractCommand},
         {"settings", "settings get KEY | set KEY | list",
          "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"
          "none is stored); 'set' reads the value from standard input, or asks for it on\n"

@@ -1,0 +1,70 @@
+#include "HidingCommands.h"
+
+#include "CarrierExtractor.h"
+#include "CommandSecrets.h"
+#include "SettingsKeys.h"
+#include "SettingsStore.h"
+#include "WholeFile.h"
+
+#include <iostream>
+
+namespace velloquin::cli {
+
+namespace {
+
+// The extracted bytes for standard output, kept until the whole message is
+// decrypted: output that already went out could not be taken back.
+class MemorySink : public THidingSink {
+public:
+    void write(std::string_view bytes) override { m_bytes.append(bytes); }
+    void commit() override { writeWholeFile("-", m_bytes); }
+
+private:
+    std::string m_bytes;
+};
+
+} // namespace
+
+void hideCommand(const Arguments& arguments) {
+    const std::string& carrier = arguments.operands[0];
+    const std::string& embed = arguments.operands[1];
+    const std::string& output = arguments.operands[2];
+    refuseTwoReadersOfStandardInput(arguments, embed == "-");
+    settings::TSettingsStore store(settings::TSecretFallback::None);
+    const SecretBuffer key = cipherKeyFor(arguments, store);
+    const SecretBuffer password = secretFor(arguments.passwordFile, store, settings::kEncryptionPassword, "password");
+    const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
+    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    TCarrierEmbedder embedder;
+    if (embed == "-") {
+        const std::string text = readWholeFile("-");
+        embedder.HideText(carrier, text, output, secrets);
+    } else {
+        embedder.HideFile(carrier, embed, output, secrets);
+    }
+}
+
+void extractCommand(const Arguments& arguments) {
+    const std::string& carrier = arguments.operands[0];
+    const std::string& output = arguments.operands[1];
+    refuseTwoReadersOfStandardInput(arguments, false);
+    settings::TSettingsStore store(settings::TSecretFallback::None);
+    const SecretBuffer key = cipherKeyFor(arguments, store);
+    const SecretBuffer password = secretFor(arguments.passwordFile, store, settings::kEncryptionPassword, "password");
+    // One password file serves both; the stored decryption password only when none is given.
+    const SecretBuffer decryptPassword =
+        arguments.decryptPasswordFile || !arguments.passwordFile
+            ? secretFor(arguments.decryptPasswordFile, store, settings::kDecryptionPassword, "decryption password")
+            : SecretBuffer(password.view());
+    const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
+    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    TCarrierExtractor extractor;
+    if (output == "-") {
+        MemorySink sink;
+        extractor.Extract(carrier, sink, secrets, decryptPassword.view());
+    } else {
+        extractor.Extract(carrier, output, secrets, decryptPassword.view());
+    }
+}
+
+} // namespace velloquin::cli

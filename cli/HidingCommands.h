@@ -1,0 +1,12 @@
+#pragma once
+
+#include "Arguments.h"
+
+namespace velloquin::cli {
+
+// velloquin-cli hide CARRIER EMBED OUTPUT
+void hideCommand(const Arguments& arguments);
+// velloquin-cli extract CARRIER OUTPUT
+void extractCommand(const Arguments& arguments);
+
+} // namespace velloquin::cli

@@ -1,0 +1,75 @@
+// velloquin-cli hide and extract as a process.
+
+#include "ProcessRunner.h"
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using testing::HasSubstr;
+using velloquin::test::readFile;
+using velloquin::test::runProcess;
+using velloquin::test::writeFile;
+
+using namespace std::string_literals;
+
+namespace {
+
+class CliHidingTest : public testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(m_folder / "pw", "Zq7-encrypt\n");
+        writeFile(m_folder / "special", "open sesame!\n");
+        writeFile(m_folder / "key", "my own key");
+        writeFile(m_folder / "carrier", velloquin::test::randomBytes(70000, 6));
+    }
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    velloquin::test::ProcessResult cli(std::vector<std::string> arguments, const std::string& input = {}) const {
+        const std::vector<std::string> secrets = {"--password-file", path("pw"),   "--special-file",
+                                                  path("special"),   "--key-file", path("key")};
+        arguments.insert(arguments.begin() + 1, secrets.begin(), secrets.end());
+        return runProcess(VELLOQUIN_CLI_PATH, arguments, input);
+    }
+
+    velloquin::test::TemporaryFolder m_folder;
+};
+
+TEST_F(CliHidingTest, HiddenBytesComeBackThroughFilesAndStandardStreams) {
+    const std::string hidden = "first line\r\n\r\nbinary \x01\x02\r\x00\n tail\r\n"s;
+    writeFile(m_folder / "embed", hidden);
+    const auto hide = cli({"hide", path("carrier"), path("embed"), path("out")});
+    ASSERT_EQ(hide.exitStatus, 0) << hide.standardError;
+    EXPECT_EQ(readFile(m_folder / "out").substr(0, 70000), readFile(m_folder / "carrier"));
+
+    const auto extracted = cli({"extract", path("out"), "-"});
+    EXPECT_EQ(extracted.exitStatus, 0) << extracted.standardError;
+    EXPECT_EQ(extracted.standardOutput, hidden);
+
+    ASSERT_EQ(cli({"hide", path("carrier"), "-", path("piped")}, "from a pipe").exitStatus, 0);
+    ASSERT_EQ(cli({"extract", path("piped"), path("back")}).exitStatus, 0);
+    EXPECT_EQ(readFile(m_folder / "back"), "from a pipe");
+}
+
+TEST_F(CliHidingTest, RefusalsWriteNothing) {
+    writeFile(m_folder / "back", "previous");
+    writeFile(m_folder / "other special", "open sesame?");
+    const auto notFound = runProcess(VELLOQUIN_CLI_PATH,
+                                     {"extract", "--password-file", path("pw"), "--special-file", path("other special"),
+                                      "--key-file", path("key"), path("carrier"), path("back")});
+    EXPECT_EQ(notFound.exitStatus, 1);
+    EXPECT_EQ(notFound.standardError,
+              "velloquin-cli: No hidden message found in " + path("carrier") + " with this special password.\n");
+    EXPECT_EQ(readFile(m_folder / "back"), "previous");
+
+    const auto sameFile = cli({"hide", path("carrier"), "-", path("carrier")}, "text");
+    EXPECT_EQ(sameFile.exitStatus, 1);
+    EXPECT_THAT(sameFile.standardError, HasSubstr("is the carrier file"));
+
+    const auto twoReaders =
+        runProcess(VELLOQUIN_CLI_PATH, {"hide", "--special-file", "-", path("carrier"), "-", path("out")});
+    EXPECT_EQ(twoReaders.exitStatus, 2);
+    EXPECT_EQ(m_folder.fileNames(),
+              (std::vector<std::string>{"back", "carrier", "key", "other special", "pw", "special"}));
+}
+
+} // namespace
