@@ -1,5 +1,6 @@
 #include "CryptCommands.h"
 
+#include "CommandGuard.h"
 #include "DialogService.h"
 #include "EditorPass.h"
 #include "FilePage.h"
@@ -12,6 +13,7 @@
 #include "SettingsStore.h"
 #include "WindowTexts.h"
 
+#include <QFile>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,13 +27,6 @@
 namespace velloquin::ui {
 
 namespace {
-
-SecretBuffer utf8Secret(const QString& text) {
-    QByteArray bytes = text.toUtf8();
-    SecretBuffer secret(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    secureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
-    return secret;
-}
 
 // Wipes the component however the pass ends.
 class BurnOnExit {
@@ -70,7 +65,7 @@ TCryptCommands::TCryptCommands(const TWindowContext& context)
         }
     });
     m_progressTimer.setInterval(50);
-    connect(&m_progressTimer, &QTimer::timeout, this, &TCryptCommands::showFileJobProgress);
+    connect(&m_progressTimer, &QTimer::timeout, this, &TCryptCommands::showJobProgress);
 }
 
 bool TCryptCommands::onTextPage() const {
@@ -210,8 +205,7 @@ void TCryptCommands::EncryptInputFile() {
     QString input;
     QString output;
     if (checkFilePaths(input, output)) {
-        startFileJob(TFileJob::Kind::Encrypt, input, output,
-                     readSetting(*m_context.settings, settings::kEncryptionPassword));
+        startFileJob(true, input, output, readSetting(*m_context.settings, settings::kEncryptionPassword));
     }
 }
 
@@ -219,17 +213,40 @@ void TCryptCommands::DecryptInputFile() {
     QString input;
     QString output;
     if (checkFilePaths(input, output)) {
-        startFileJob(TFileJob::Kind::Decrypt, input, output, DecryptPassword);
+        startFileJob(false, input, output, DecryptPassword);
     }
 }
 
-void TCryptCommands::startFileJob(TFileJob::Kind kind, const QString& input, const QString& output, const QString& iv) {
+void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QString& output, const QString& iv) {
+    auto key = std::make_shared<SecretBuffer>(cipherKey());
+    auto password = std::make_shared<SecretBuffer>(utf8Secret(iv));
+    const std::string inputPath = QFile::encodeName(input).toStdString();
+    const std::string outputPath = QFile::encodeName(output).toStdString();
+    startJob(
+        [=](const TBackgroundJob::Progress& progress) {
+            TTwofish cipher;
+            prepareProgramCipher(cipher, key->view(), password->view());
+            cipher.FileProgress = progress;
+            encrypt ? cipher.EncryptFile(inputPath, outputPath) : cipher.DecryptFile(inputPath, outputPath);
+            cipher.Burn();
+        },
+        QStringLiteral("Processing started..."),
+        [this, encrypt] {
+            m_context.statusPane->setText(encrypt ? QStringLiteral("Encryption complete...")
+                                                  : QStringLiteral("Decryption complete..."));
+        });
+}
+
+void TCryptCommands::startJob(TBackgroundJob::Work work, const QString& startText, std::function<void()> onSuccess,
+                              std::function<void(std::uint64_t, std::uint64_t)> onProgress) {
     if (m_job) {
         return;
     }
-    m_job = std::make_unique<TFileJob>(kind, input, output, cipherKey(), utf8Secret(iv));
-    connect(m_job.get(), &TFileJob::finished, this, &TCryptCommands::fileJobFinished);
-    m_context.statusPane->setText(QStringLiteral("Processing started..."));
+    m_job = std::make_unique<TBackgroundJob>(std::move(work));
+    m_onSuccess = std::move(onSuccess);
+    m_onProgress = std::move(onProgress);
+    connect(m_job.get(), &TBackgroundJob::finished, this, &TCryptCommands::jobFinished);
+    m_context.statusPane->setText(startText);
     m_progressBar->setValue(0);
     m_progressPanel->show();
     m_progressTimer.start();
@@ -237,28 +254,34 @@ void TCryptCommands::startFileJob(TFileJob::Kind kind, const QString& input, con
     emit fileJobRunningChanged(true);
 }
 
-void TCryptCommands::showFileJobProgress() {
-    if (m_job && m_job->total() > 0) {
-        const double share = static_cast<double>(m_job->done()) / static_cast<double>(m_job->total());
-        m_progressBar->setValue(static_cast<int>(share * kProgressSteps));
+void TCryptCommands::showJobProgress() {
+    if (!m_job || m_job->total() == 0) {
+        return;
+    }
+    const double share = static_cast<double>(m_job->done()) / static_cast<double>(m_job->total());
+    m_progressBar->setValue(static_cast<int>(share * kProgressSteps));
+    if (m_onProgress) {
+        m_onProgress(m_job->done(), m_job->total());
     }
 }
 
-void TCryptCommands::fileJobFinished(const QString& error, bool cancelled) {
-    const bool encrypting = m_job->kind() == TFileJob::Kind::Encrypt;
+void TCryptCommands::jobFinished(const QString& error, bool cancelled) {
+    showJobProgress();
     // This runs inside the job's own signal: it goes once the signal is done.
     m_job.release()->deleteLater();
     m_progressTimer.stop();
     m_progressPanel->hide();
+    const std::function<void()> onSuccess = std::move(m_onSuccess);
+    m_onSuccess = nullptr;
+    m_onProgress = nullptr;
     emit fileJobRunningChanged(false);
     if (cancelled) {
         m_context.statusPane->setText(QStringLiteral("Cancelled: nothing was written..."));
     } else if (!error.isEmpty()) {
         m_context.statusPane->clear();
         m_context.dialogs->errorBox(m_context.window, errorBoxText(error));
-    } else {
-        m_context.statusPane->setText(encrypting ? QStringLiteral("Encryption complete...")
-                                                 : QStringLiteral("Decryption complete..."));
+    } else if (onSuccess) {
+        runCommand(*m_context.dialogs, m_context.window, onSuccess);
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileJob.h"
+#include "BackgroundJob.h"
 #include "SecretBuffer.h"
 #include "Twofish.h"
 #include "WindowContext.h"
@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <functional>
 #include <memory>
 
 class QProgressBar;
@@ -33,23 +34,34 @@ public:
     QWidget* progressPanel() const { return m_progressPanel; }
     bool fileJobRunning() const { return m_job != nullptr; }
 
+    // Runs `work` off the window's thread, one job at a time, showing its
+    // progress (also to `onProgress`, when given) and `startText`, then calls
+    // `onSuccess` on the window's thread. A failure shows the error box.
+    void startJob(TBackgroundJob::Work work, const QString& startText, std::function<void()> onSuccess,
+                  std::function<void(std::uint64_t done, std::uint64_t total)> onProgress = {});
+
+    // The encryption pass over the editor's lines.
+    void EncryptText();
+    // Sets DecryptPassword: "dp", or what the user types when none is stored.
+    void ObtainDecryptPassword();
+    const QString& decryptPassword() const { return DecryptPassword; }
+    // The stored cipher key; throws with a message for the user when no secret store answers.
+    SecretBuffer cipherKey();
+
 signals:
     void fileJobRunningChanged(bool running);
 
 private:
-    void EncryptText();
     void DecryptText();
-    void ObtainDecryptPassword();
     void EncryptInputFile();
     void DecryptInputFile();
 
     bool onTextPage() const;
     // Whether the page's paths pass; refuses them the way the page does.
     bool checkFilePaths(QString& input, QString& output);
-    void startFileJob(TFileJob::Kind kind, const QString& input, const QString& output, const QString& iv);
-    void fileJobFinished(const QString& error, bool cancelled);
-    void showFileJobProgress();
-    SecretBuffer cipherKey();
+    void startFileJob(bool encrypt, const QString& input, const QString& output, const QString& iv);
+    void jobFinished(const QString& error, bool cancelled);
+    void showJobProgress();
     // Sets up TF1 for one pass: key from the cipher key, IV from `iv`.
     void keyCipher(const QString& iv);
     // The editor's text, its lines ending in U+2029.
@@ -60,7 +72,9 @@ private:
     TWindowContext m_context;
     TTwofish TF1;
     QString DecryptPassword;
-    std::unique_ptr<TFileJob> m_job;
+    std::unique_ptr<TBackgroundJob> m_job;
+    std::function<void()> m_onSuccess;
+    std::function<void(std::uint64_t, std::uint64_t)> m_onProgress;
     QWidget* m_progressPanel;
     QProgressBar* m_progressBar;
     QPushButton* m_cancelButton;

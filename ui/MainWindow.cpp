@@ -9,6 +9,7 @@
 #include "ExtractPage.h"
 #include "FilePage.h"
 #include "HidePage.h"
+#include "HidingCommands.h"
 #include "PaintedIcons.h"
 #include "PreferencesDialog.h"
 #include "RecentFilesMenu.h"
@@ -25,6 +26,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
@@ -95,6 +97,11 @@ TForm1::TForm1(TDialogService& dialogs, settings::TSettingsStore& store, QString
     const TWindowContext context{this, &m_dialogs, &m_store, RichEdit1, m_pages, m_filePage, StatusPane1};
     m_documents = std::make_unique<TDocumentCommands>(context, files);
     m_crypt = std::make_unique<TCryptCommands>(context);
+    m_hiding = std::make_unique<THidingCommands>(context, *m_crypt, m_hidePage, m_extractPage);
+    connect(m_hidePage->encryptButton(), &QPushButton::clicked, this,
+            [this] { run([this] { m_hiding->btnEncryptClick(); }); });
+    connect(m_extractPage->extractButton(), &QPushButton::clicked, this,
+            [this] { run([this] { m_hiding->btnExtractFileClick(); }); });
     statusBar()->addPermanentWidget(m_crypt->progressPanel());
     statusBar()->addPermanentWidget(StatusPane2);
     connect(m_crypt.get(), &TCryptCommands::fileJobRunningChanged, this, &TForm1::updateFileCommands);
@@ -275,6 +282,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
 
 void TForm1::FormCloseQuery() {
     // A file operation still running is cancelled; it leaves no output behind.
+    m_hiding.reset();
     m_crypt.reset();
     for (QWidget* window : {m_preferences.data(), m_about.data()}) {
         if (window != nullptr) {
@@ -321,6 +329,9 @@ void TForm1::updateFileCommands() {
     const bool allowed = m_crypt == nullptr || !m_crypt->fileJobRunning() || m_pages->currentIndex() == 0;
     m_encrypt->setEnabled(allowed);
     m_decrypt->setEnabled(allowed);
+    const bool idle = m_crypt == nullptr || !m_crypt->fileJobRunning();
+    m_hidePage->encryptButton()->setEnabled(idle);
+    m_extractPage->extractButton()->setEnabled(idle);
 }
 
 void TForm1::RichEdit1SelectionChange() {

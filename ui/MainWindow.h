@@ -25,6 +25,7 @@ class TDialogService;
 class TDocumentCommands;
 class TExtractPage;
 class TFilePage;
+class THidingCommands;
 class THidePage;
 class TRecentFilesMenu;
 
@@ -80,6 +81,7 @@ private:
     QAction* m_decrypt = nullptr;
     std::unique_ptr<TDocumentCommands> m_documents;
     std::unique_ptr<TCryptCommands> m_crypt;
+    std::unique_ptr<THidingCommands> m_hiding;
     QPointer<QWidget> m_preferences;
     QPointer<QWidget> m_about;
     bool m_shown = false;

@@ -1,5 +1,6 @@
 #include "SettingsAccess.h"
 
+#include "SecureWipe.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
@@ -25,6 +26,13 @@ void writeSetting(settings::TSettingsStore& store, std::string_view key, const Q
 
 bool isMissing(const QString& value) {
     return value == qtText(settings::kMissing);
+}
+
+SecretBuffer utf8Secret(const QString& text) {
+    QByteArray bytes = text.toUtf8();
+    SecretBuffer secret(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    secureWipe(bytes.data(), static_cast<std::size_t>(bytes.size()));
+    return secret;
 }
 
 int settingInteger(const QString& text) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SecretBuffer.h"
+
 #include <QString>
 #include <string_view>
 
@@ -13,6 +15,9 @@ namespace velloquin::ui {
 QString readSetting(settings::TSettingsStore& store, std::string_view key);
 void writeSetting(settings::TSettingsStore& store, std::string_view key, const QString& value);
 bool isMissing(const QString& value);
+
+// The UTF-8 bytes of a secret, in a buffer that is wiped when released.
+SecretBuffer utf8Secret(const QString& text);
 
 // The whole-number value of a setting's text. Throws std::runtime_error
 // "'text' is not a valid integer value" for any other text.

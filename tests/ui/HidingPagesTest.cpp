@@ -1,0 +1,204 @@
+// The Hide and Extract pages on the real window.
+
+#include "CarrierMarker.h"
+#include "PrivateDesktopSession.h"
+#include "ProgramCipher.h"
+#include "ScanProgressBar.h"
+#include "SettingsKeys.h"
+#include "Twofish.h"
+#include "WindowFixture.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace velloquin;
+using velloquin::test::PrivateDesktopSession;
+using velloquin::test::readBytes;
+using velloquin::test::WindowFixture;
+using velloquin::test::writeBytes;
+
+class HidingPagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void hidesTheEditorsTextAndFindsItAgain();
+    void hidesAnEmbedFileByteForByte();
+    void refusals_data();
+    void refusals();
+    void cancelledScanWritesNothing();
+
+private:
+    void waitForJob();
+    void fillHidePage(const QString& special);
+    void fillExtractPage(const QString& carrier, const QString& special);
+    QStringList workFiles() const;
+
+    PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
+    std::unique_ptr<WindowFixture> m_fixture;
+};
+
+void HidingPagesTest::init() {
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->setSetting(settings::kEncryptionPassword, QStringLiteral("hiding pw"));
+    m_fixture->setSetting(settings::kDecryptionPassword, QStringLiteral("hiding pw"));
+    m_fixture->start();
+    writeBytes(m_fixture->workPath(QStringLiteral("carrier.png")), QByteArray(5000, 'c'));
+}
+
+void HidingPagesTest::cleanup() {
+    m_fixture.reset();
+}
+
+QStringList HidingPagesTest::workFiles() const {
+    return QDir(m_fixture->workPath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+}
+
+void HidingPagesTest::waitForJob() {
+    QTRY_VERIFY_WITH_TIMEOUT(!m_fixture->find(QStringLiteral("btnCancelJob"))->isVisible(), 60000);
+    QTest::qWait(0);
+}
+
+void HidingPagesTest::fillHidePage(const QString& special) {
+    WindowFixture& f = *m_fixture;
+    f.pages()->setCurrentIndex(2);
+    f.field(QStringLiteral("txtIP1hide"))->setText(f.workPath(QStringLiteral("carrier.png")));
+    f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(QStringLiteral("hidden.png")));
+    f.field(QStringLiteral("txtSpecialPass"))->setText(special);
+}
+
+void HidingPagesTest::fillExtractPage(const QString& carrier, const QString& special) {
+    WindowFixture& f = *m_fixture;
+    f.pages()->setCurrentIndex(3);
+    f.field(QStringLiteral("txtIPextract"))->setText(carrier);
+    f.field(QStringLiteral("txtOPextract"))->setText(f.workPath(QStringLiteral("message.txt")));
+    f.field(QStringLiteral("txtSPext"))->setText(special);
+}
+
+void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("Meet at noon\n\nBring the key"));
+    fillHidePage(QStringLiteral("open sesame!"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.status(), QStringLiteral("Processing complete..."));
+    QCOMPARE(f.dialogs.beeps, 1);
+
+    TTwofish cipher;
+    QByteArray expected(5000, 'c');
+    expected += QByteArray::fromStdString(CarrierMarker(cipher, "Velloquin", "hiding pw", "open sesame!"));
+    prepareProgramCipher(cipher, "Velloquin", "hiding pw");
+    QStringList encrypted;
+    for (const char* line : {"Meet at noon", "", "Bring the key"}) {
+        const std::string encryptedLine = cipher.EncryptString(line);
+        expected += QByteArray::fromStdString(encryptedLine) + "\r\n";
+        encrypted << QString::fromStdString(encryptedLine);
+    }
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("hidden.png"))), expected);
+    // The editor shows its text encrypted, as the line pass does.
+    QCOMPARE(f.editor()->toPlainText(), encrypted.join(u'\n'));
+
+    f.editor()->clear();
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("Meet at noon\r\n\r\nBring the key"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Meet at noon\n\nBring the key"));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+    auto* bar = f.find<velloquin::ui::TScanProgressBar>(QStringLiteral("progressbar1"));
+    QCOMPARE(bar->total(), std::uint64_t{5000} + 22 + 3 * 2 + 22 * 2);
+    QCOMPARE(bar->position(), bar->total());
+    QVERIFY(f.dialogs.texts().isEmpty());
+}
+
+void HidingPagesTest::hidesAnEmbedFileByteForByte() {
+    WindowFixture& f = *m_fixture;
+    QByteArray binary("\x00\x01\r\n\r\x02\n\xff", 9);
+    binary += QByteArray(3000, '\x07');
+    writeBytes(f.workPath(QStringLiteral("embed.bin")), binary);
+    f.editor()->setPlainText(QStringLiteral(" \n x \n"));
+    fillHidePage(QStringLiteral("0123456789"));
+    f.field(QStringLiteral("txtEmbedFile"))->setText(f.workPath(QStringLiteral("embed.bin")));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral(" \n x \n"));
+
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("0123456789"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), binary);
+    QCOMPARE(f.status(), QStringLiteral("3009 bytes written to message.txt..."));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral(" \n x \n"));
+}
+
+void HidingPagesTest::refusals_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("special");
+    QTest::addColumn<QString>("carrier");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("beeps");
+    const QString shortSpecial =
+        QStringLiteral("Sorry, the length of the Special Password needs to be at least 10 characters.");
+    QTest::newRow("hide, special of 9") << 2 << "123456789"
+                                        << "carrier.png" << shortSpecial << 1;
+    QTest::newRow("hide, no text and no embed file") << 2 << "          "
+                                                     << "carrier.png"
+                                                     << "Input (embed) file does not exist." << 1;
+    QTest::newRow("extract, special of 9") << 3 << "123456789"
+                                           << "carrier.png" << shortSpecial << 1;
+    QTest::newRow("extract, carrier missing") << 3 << "0123456789"
+                                              << "missing.png"
+                                              << "Input file not found:%1/missing.png" << 0;
+    QTest::newRow("extract, no message") << 3 << "0123456789"
+                                         << "carrier.png"
+                                         << "No hidden message found in %1/carrier.png with this special password."
+                                         << 0;
+}
+
+void HidingPagesTest::refusals() {
+    QFETCH(int, page);
+    QFETCH(QString, special);
+    QFETCH(QString, carrier);
+    QFETCH(QString, message);
+    QFETCH(int, beeps);
+    WindowFixture& f = *m_fixture;
+    writeBytes(f.workPath(QStringLiteral("message.txt")), "previous");
+    const QString carrierPath = f.workPath(carrier);
+    if (page == 2) {
+        fillHidePage(special);
+        f.field(QStringLiteral("txtIP1hide"))->setText(carrierPath);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    } else {
+        fillExtractPage(carrierPath, special);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    }
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList{message.contains("%1") ? message.arg(f.workPath(QString())) : message});
+    QCOMPARE(f.dialogs.beeps, beeps);
+    QCOMPARE(workFiles(), (QStringList{QStringLiteral("carrier.png"), QStringLiteral("message.txt")}));
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("previous"));
+}
+
+void HidingPagesTest::cancelledScanWritesNothing() {
+    WindowFixture& f = *m_fixture;
+    {
+        QFile big(f.workPath(QStringLiteral("big.png")));
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(1024LL * 1024 * 1024));
+    }
+    fillExtractPage(f.workPath(QStringLiteral("big.png")), QStringLiteral("0123456789"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    QVERIFY(!f.find<QPushButton>(QStringLiteral("btnExtractFile"))->isEnabled());
+    QVERIFY(!f.find<QPushButton>(QStringLiteral("btnEncrypt"))->isEnabled());
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnCancelJob")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
+    QCOMPARE(workFiles(), (QStringList{QStringLiteral("big.png"), QStringLiteral("carrier.png")}));
+    QVERIFY(f.find<QPushButton>(QStringLiteral("btnExtractFile"))->isEnabled());
+}
+
+QTEST_MAIN(HidingPagesTest)
+#include "HidingPagesTest.moc"

@@ -1,0 +1,169 @@
+#include "HidingCommands.h"
+
+#include "CarrierExtractor.h"
+#include "CarrierMarker.h"
+#include "CryptCommands.h"
+#include "DialogService.h"
+#include "DocumentFile.h"
+#include "ExtractPage.h"
+#include "HidePage.h"
+#include "ScanProgressBar.h"
+#include "SecureWipe.h"
+#include "SettingsAccess.h"
+#include "SettingsKeys.h"
+#include "WindowTexts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <memory>
+
+namespace velloquin::ui {
+
+namespace {
+
+std::string filePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+// The secrets of one run, kept for the job's thread.
+struct TJobSecrets {
+    SecretBuffer key;
+    SecretBuffer password;
+    SecretBuffer specialPassword;
+    SecretBuffer decryptPassword;
+    THidingSecrets view() const { return {key.view(), password.view(), specialPassword.view()}; }
+};
+
+// The editor's text for the job's thread, wiped once the job is done with it.
+struct TPlainText {
+    std::string bytes;
+    TPlainText() = default;
+    ~TPlainText() { secureWipe(bytes.data(), bytes.size()); }
+    TPlainText(const TPlainText&) = delete;
+    TPlainText& operator=(const TPlainText&) = delete;
+};
+
+} // namespace
+
+THidingCommands::THidingCommands(const TWindowContext& context, TCryptCommands& crypt, THidePage* hidePage,
+                                 TExtractPage* extractPage)
+    : m_context(context), m_crypt(crypt), m_hidePage(hidePage), m_extractPage(extractPage) {}
+
+bool THidingCommands::checkSpecialPassword(const QString& specialPassword) {
+    if (specialPassword.size() >= static_cast<qsizetype>(kMinSpecialPasswordLength)) {
+        return true;
+    }
+    m_context.dialogs->beep();
+    m_context.dialogs->messageBox(
+        m_context.window,
+        QStringLiteral("Sorry, the length of the Special Password needs to be at least 10 characters."));
+    return false;
+}
+
+void THidingCommands::btnEncryptClick() {
+    const QString specialPassword = m_hidePage->specialPasswordField()->text();
+    if (!checkSpecialPassword(specialPassword)) {
+        return;
+    }
+    const QString carrier = m_hidePage->carrierField()->text();
+    const QString output = trimmedPath(m_hidePage->outputField()->text());
+    // The editor's own text when it holds some, else the embed file's bytes.
+    QString text = m_context.editor->document()->toRawText();
+    const bool hideEditorText = text.trimmed().size() >= 2;
+    const QString embed = trimmedPath(m_hidePage->embedField()->text());
+    if (!hideEditorText && !QFileInfo(embed).isFile()) {
+        m_context.dialogs->beep();
+        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Input (embed) file does not exist."));
+        return;
+    }
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    auto hidden = std::make_shared<TPlainText>();
+    if (hideEditorText) {
+        QByteArray utf8 = text.toUtf8();
+        hidden->bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
+    }
+    auto secrets = std::make_shared<TJobSecrets>(
+        TJobSecrets{m_crypt.cipherKey(),
+                    utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
+                    utf8Secret(specialPassword),
+                    {}});
+    const std::string carrierPath = filePath(carrier);
+    const std::string embedPath = filePath(embed);
+    const std::string outputPath = filePath(output);
+    m_crypt.startJob(
+        [=](const TBackgroundJob::Progress& progress) {
+            TCarrierEmbedder embedder;
+            embedder.OnProgress = progress;
+            if (hideEditorText) {
+                embedder.HideText(carrierPath, hidden->bytes, outputPath, secrets->view());
+            } else {
+                embedder.HideFile(carrierPath, embedPath, outputPath, secrets->view());
+            }
+        },
+        QStringLiteral("Processing started..."),
+        [this, hideEditorText] {
+            // The editor's text is now in the carrier; the editor shows it encrypted.
+            if (hideEditorText) {
+                m_crypt.EncryptText();
+            }
+            m_context.statusPane->setText(QStringLiteral("Processing complete..."));
+            m_context.dialogs->beep();
+        });
+}
+
+void THidingCommands::btnExtractFileClick() {
+    const QString specialPassword = m_extractPage->specialPasswordField()->text();
+    if (!checkSpecialPassword(specialPassword)) {
+        return;
+    }
+    const QString carrier = trimmedPath(m_extractPage->carrierField()->text());
+    if (!QFileInfo(carrier).isFile()) {
+        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Input file not found:") + carrier);
+        return;
+    }
+    const QString output = m_extractPage->outputField()->text();
+    m_crypt.ObtainDecryptPassword();
+    if (m_crypt.decryptPassword().isEmpty()) {
+        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Password not valid"));
+        return;
+    }
+    auto secrets = std::make_shared<TJobSecrets>(
+        TJobSecrets{m_crypt.cipherKey(), utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
+                    utf8Secret(specialPassword), utf8Secret(m_crypt.decryptPassword())});
+    auto size = std::make_shared<std::uint64_t>(0);
+    const std::string carrierPath = filePath(carrier);
+    const std::string outputPath = filePath(output);
+    TScanProgressBar* progressBar = m_extractPage->progressBar();
+    progressBar->start(static_cast<std::uint64_t>(QFileInfo(carrier).size()));
+    m_crypt.startJob(
+        [=](const TBackgroundJob::Progress& progress) {
+            TCarrierExtractor extractor;
+            extractor.OnProgress = progress;
+            *size = extractor.Extract(carrierPath, outputPath, secrets->view(), secrets->decryptPassword.view());
+        },
+        QStringLiteral("Processing started..."),
+        [this, output, size, progressBar] {
+            progressBar->setPosition(progressBar->total());
+            showExtractedMessage(output, *size);
+        },
+        [progressBar](std::uint64_t done, std::uint64_t) { progressBar->setPosition(done); });
+}
+
+void THidingCommands::showExtractedMessage(const QString& outputPath, std::uint64_t size) {
+    const TDocumentContent content = readDocument(outputPath);
+    if (content.refusal.isEmpty()) {
+        m_context.editor->setPlainText(content.text);
+        m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
+    } else {
+        m_context.statusPane->setText(
+            QStringLiteral("%1 bytes written to %2...").arg(size).arg(fileNameOf(outputPath)));
+    }
+}
+
+} // namespace velloquin::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "WindowContext.h"
+
+#include <QString>
+#include <cstdint>
+
+namespace velloquin::ui {
+
+class TCryptCommands;
+class TExtractPage;
+class THidePage;
+
+// The actions of the Hide and Extract pages: hiding the editor's text or an
+// embed file in a copy of a carrier, and extracting it again, both off the
+// window's thread through the encryption commands' job runner.
+class THidingCommands {
+public:
+    THidingCommands(const TWindowContext& context, TCryptCommands& crypt, THidePage* hidePage,
+                    TExtractPage* extractPage);
+
+    void btnEncryptClick();
+    void btnExtractFileClick();
+
+private:
+    // Refuses a special password shorter than the marker needs, as the pages do.
+    bool checkSpecialPassword(const QString& specialPassword);
+    void showExtractedMessage(const QString& outputPath, std::uint64_t size);
+
+    TWindowContext m_context;
+    TCryptCommands& m_crypt;
+    THidePage* m_hidePage;
+    TExtractPage* m_extractPage;
+};
+
+} // namespace velloquin::ui
