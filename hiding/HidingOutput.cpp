@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace velloquin {
@@ -40,6 +41,7 @@ void HidingOutput::write(std::string_view bytes) {
         if (!writeAll(m_file.fd(), bytes.data(), bytes.size())) {
             failWriting(errno);
         }
+        startWriteback(bytes.size());
         return;
     }
     m_buffer.append(bytes);
@@ -49,12 +51,21 @@ void HidingOutput::flush() {
     if (!writeAll(m_file.fd(), m_buffer.data(), m_buffer.size())) {
         failWriting(errno);
     }
+    startWriteback(m_buffer.size());
     secureWipe(m_buffer.data(), m_buffer.size());
     m_buffer.clear();
 }
 
+void HidingOutput::startWriteback(std::uint64_t size) {
+    // Only a hint: the disk starts on what is written while the rest is being
+    // made, so the final flush has little left to wait for.
+    ::sync_file_range(m_file.fd(), static_cast<off_t>(m_written), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    m_written += size;
+}
+
 void HidingOutput::copyFrom(int fd, std::uint64_t size, const std::string& sourcePath) {
     flush();
+    const std::uint64_t total = size;
     while (size > 0) {
         const ssize_t copied = ::copy_file_range(fd, nullptr, m_file.fd(), nullptr, size, 0);
         if (copied > 0) {
@@ -84,6 +95,7 @@ void HidingOutput::copyFrom(int fd, std::uint64_t size, const std::string& sourc
             size -= static_cast<std::uint64_t>(got);
         }
     }
+    startWriteback(total);
 }
 
 void HidingOutput::commit() {

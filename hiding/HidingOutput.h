@@ -2,6 +2,7 @@
 
 #include "ReplacementFile.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,11 +23,13 @@ public:
 
 private:
     void flush();
+    void startWriteback(std::uint64_t size);
     [[noreturn]] void failWriting(int error) const;
 
     std::string m_path;
     ReplacementFile m_file;
     std::string m_buffer;
+    std::uint64_t m_written = 0;
 };
 
 } // namespace velloquin

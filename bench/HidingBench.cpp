@@ -1,0 +1,123 @@
+// Hiding against its floors, whole processes and whole files: hiding a
+// 64 MiB file in a 1 GiB carrier with velloquin-cli against `cat carrier
+// embed > out`, and the marker scan of that 1 GiB carrier (marker at the end)
+// against memmem over the same file mapped in memory. Best of three, taken
+// in turns.
+#include "CarrierExtractor.h"
+#include "CarrierFiles.h"
+#include "CarrierMarker.h"
+#include "Twofish.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string.h>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+double seconds(const std::function<void()>& run) {
+    const auto start = Clock::now();
+    run();
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+void writeRandomFile(const fs::path& path, std::uint64_t size, std::uint64_t seed) {
+    std::mt19937_64 random(seed);
+    std::vector<std::uint64_t> chunk(1 << 17);
+    std::ofstream out(path, std::ios::binary);
+    for (std::uint64_t done = 0; done < size; done += chunk.size() * 8) {
+        for (auto& word : chunk) {
+            word = random();
+        }
+        out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size() * 8));
+    }
+}
+
+void shell(const std::string& command) {
+    if (std::system(command.c_str()) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int main() {
+    std::string pattern = (fs::temp_directory_path() / "velloquin-hiding-bench-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        return 1;
+    }
+    const fs::path folder = pattern;
+    const auto path = [&](const char* name) {
+        return (folder / name).string();
+    };
+    writeRandomFile(path("carrier"), 1024ULL << 20, 1);
+    writeRandomFile(path("embed"), 64ULL << 20, 2);
+    std::ofstream(path("pw")) << "bench password";
+    std::ofstream(path("key")) << "bench key";
+    std::ofstream(path("special")) << "bench special password";
+
+    const std::string hide = std::string(VELLOQUIN_CLI_PATH) + " hide --password-file " + path("pw") + " --key-file " +
+                             path("key") + " --special-file " + path("special") + " " + path("carrier") + " " +
+                             path("embed") + " " + path("hidden");
+    const std::string cat = "cat " + path("carrier") + " " + path("embed") + " > " + path("cat-out");
+    // The output of hide is on the disk when it ends; cat's only in the page cache.
+    const std::string catAndSync = cat + " && sync " + path("cat-out");
+    double hideBest = 1e300;
+    double catBest = 1e300;
+    double catAndSyncBest = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        fs::remove(path("cat-out"));
+        shell("sync");
+        catBest = std::min(catBest, seconds([&] { shell(cat); }));
+        fs::remove(path("cat-out"));
+        shell("sync");
+        catAndSyncBest = std::min(catAndSyncBest, seconds([&] { shell(catAndSync); }));
+        fs::remove(path("hidden"));
+        shell("sync");
+        hideBest = std::min(hideBest, seconds([&] { shell(hide); }));
+    }
+    std::printf("hide 64 MiB in a 1 GiB carrier: velloquin-cli %.3f s; cat %.3f s, ratio %.2f (target at most 1.30); "
+                "cat then sync %.3f s, ratio %.2f\n",
+                hideBest, catBest, hideBest / catBest, catAndSyncBest, hideBest / catAndSyncBest);
+
+    velloquin::TTwofish cipher;
+    const std::string marker =
+        velloquin::CarrierMarker(cipher, "bench key", "bench password", "bench special password");
+    std::string carrierWithMarker = path("scanned");
+    fs::copy_file(path("carrier"), carrierWithMarker);
+    std::ofstream(carrierWithMarker, std::ios::app | std::ios::binary) << marker;
+    double scanBest = 1e300;
+    double memmemBest = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        scanBest = std::min(scanBest, seconds([&] {
+                                velloquin::HidingInput input(carrierWithMarker, "carrier");
+                                if (!velloquin::TCarrierExtractor().FindMarker(input, marker)) {
+                                    std::exit(1);
+                                }
+                            }));
+        memmemBest = std::min(memmemBest, seconds([&] {
+                                  velloquin::HidingInput input(carrierWithMarker, "carrier");
+                                  void* mapped = ::mmap(nullptr, input.size(), PROT_READ, MAP_PRIVATE, input.fd(), 0);
+                                  if (::memmem(mapped, input.size(), marker.data(), marker.size()) == nullptr) {
+                                      std::exit(1);
+                                  }
+                                  ::munmap(mapped, input.size());
+                              }));
+    }
+    std::printf("marker scan of a 1 GiB carrier: %.3f s; memmem over the mapped file %.3f s; speed ratio %.2f (target "
+                "at least 0.90)\n",
+                scanBest, memmemBest, memmemBest / scanBest);
+    fs::remove_all(folder);
+    return 0;
+}
