@@ -43,6 +43,7 @@ public:
     }
     std::optional<QString> openFileName(QWidget*, const QString& title) override { return fail(title), std::nullopt; }
     std::optional<QString> saveFileName(QWidget*, const QString& title) override { return fail(title), std::nullopt; }
+    void resetOpenFilter() override {}
 
 private:
     static void fail(const QString& text) {

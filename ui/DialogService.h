@@ -29,6 +29,8 @@ public:
     // The chosen path, none when cancelled. The save dialog appends ".txt" to
     // a name typed without a suffix and does not ask before overwriting.
     virtual std::optional<QString> openFileName(QWidget* parent, const QString& title) = 0;
+    // The next open dialog starts on the first filter entry again.
+    virtual void resetOpenFilter() = 0;
     virtual std::optional<QString> saveFileName(QWidget* parent, const QString& title) = 0;
 };
 

@@ -37,7 +37,7 @@ THidePage::THidePage(TDialogService& dialogs, QWidget* parent) : QWidget(parent)
     connectChooseButton(m_dialogs, carrier.chooseButton, m_carrier, QStringLiteral("Select Input (carrier) File"),
                         TChooseDialog::Open);
     connectChooseButton(m_dialogs, embed.chooseButton, m_embed, QStringLiteral("Select Input (embed) File"),
-                        TChooseDialog::Open);
+                        TChooseDialog::OpenFromFirstFilter);
     connectChooseButton(m_dialogs, output.chooseButton, m_output, QStringLiteral("Select Output File"),
                         TChooseDialog::SaveWarningIfExists);
 }

@@ -44,8 +44,11 @@ void connectChooseButton(TDialogService& dialogs, QPushButton* button, QLineEdit
     QObject::connect(button, &QPushButton::clicked, field, [&dialogs, field, title, dialog] {
         QWidget* window = field->window();
         runCommand(dialogs, window, [&] {
-            const auto path = dialog == TChooseDialog::Open ? dialogs.openFileName(window, title)
-                                                            : dialogs.saveFileName(window, title);
+            if (dialog == TChooseDialog::OpenFromFirstFilter) {
+                dialogs.resetOpenFilter();
+            }
+            const bool open = dialog == TChooseDialog::Open || dialog == TChooseDialog::OpenFromFirstFilter;
+            const auto path = open ? dialogs.openFileName(window, title) : dialogs.saveFileName(window, title);
             if (!path) {
                 return;
             }

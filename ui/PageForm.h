@@ -32,7 +32,7 @@ TPathRow addPathRow(QGridLayout* grid, int row, TLabelPlace place, const QString
 
 // What a "Choose..." button asks with. Choosing a path puts it in the field;
 // cancelling changes nothing.
-enum class TChooseDialog { Open, Save, SaveWarningIfExists };
+enum class TChooseDialog { Open, OpenFromFirstFilter, Save, SaveWarningIfExists };
 void connectChooseButton(TDialogService& dialogs, QPushButton* button, QLineEdit* field, const QString& title,
                          TChooseDialog dialog);
 

@@ -17,6 +17,7 @@ public:
                                     bool masked) override;
     std::optional<QString> openFileName(QWidget* parent, const QString& title) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& title) override;
+    void resetOpenFilter() override { m_openFilter.clear(); }
 
 private:
     QString m_openFilter;

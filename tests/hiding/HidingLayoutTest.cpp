@@ -7,6 +7,7 @@
 #include "HidingSupport.h"
 #include "TestSupport.h"
 
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -101,6 +102,19 @@ TEST(Hiding, TheFirstMarkerWinsAlsoAcrossReadingChunks) {
         HidingInput input((folder / "carrier").string(), "carrier");
         EXPECT_EQ(TCarrierExtractor().FindMarker(input, marker), offset) << offset;
     }
+}
+
+TEST(Hiding, CarriersBeyond4GiBAreScannedWhole) {
+    TemporaryFolder folder;
+    const std::string tail = test::expectedCarrier("", "past four gigabytes");
+    constexpr std::uint64_t kOffset = (4ULL << 30) + 16;
+    {
+        std::ofstream carrier(folder / "carrier", std::ios::binary);
+        carrier.seekp(static_cast<std::streamoff>(kOffset));
+        carrier.write(tail.data(), static_cast<std::streamsize>(tail.size()));
+    }
+    TCarrierExtractor().Extract((folder / "carrier").string(), (folder / "back").string(), kSecrets, "secret");
+    EXPECT_EQ(readFile(folder / "back"), "past four gigabytes");
 }
 
 TEST(Hiding, SameInputsGiveTheSameOutput) {

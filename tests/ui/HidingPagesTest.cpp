@@ -30,6 +30,8 @@ private slots:
     void refusals_data();
     void refusals();
     void cancelledScanWritesNothing();
+    void chooseButtons_data();
+    void chooseButtons();
 
 private:
     void waitForJob();
@@ -198,6 +200,48 @@ void HidingPagesTest::cancelledScanWritesNothing() {
     QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
     QCOMPARE(workFiles(), (QStringList{QStringLiteral("big.png"), QStringLiteral("carrier.png")}));
     QVERIFY(f.find<QPushButton>(QStringLiteral("btnExtractFile"))->isEnabled());
+}
+
+void HidingPagesTest::chooseButtons_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<bool>("warns");
+    QTest::addColumn<int>("filterResets");
+    QTest::newRow("carrier") << "btnChooseHC"
+                             << "txtIP1hide"
+                             << "Select Input (carrier) File" << false << 0;
+    QTest::newRow("embed") << "btnSelectEmbed"
+                           << "txtEmbedFile"
+                           << "Select Input (embed) File" << false << 1;
+    QTest::newRow("hidden output") << "btnChooseHCO"
+                                   << "txtOP1hide"
+                                   << "Select Output File" << true << 0;
+    QTest::newRow("extract carrier") << "btnIPextract"
+                                     << "txtIPextract"
+                                     << "Select Input File" << false << 0;
+    QTest::newRow("extract output") << "btnOPextract"
+                                    << "txtOPextract"
+                                    << "Select Output File" << true << 0;
+}
+
+void HidingPagesTest::chooseButtons() {
+    QFETCH(QString, button);
+    QFETCH(QString, field);
+    QFETCH(QString, title);
+    QFETCH(bool, warns);
+    QFETCH(int, filterResets);
+    WindowFixture& f = *m_fixture;
+    f.pages()->setCurrentIndex(field.contains(QStringLiteral("extract")) ? 3 : 2);
+    const QString existing = f.workPath(QStringLiteral("carrier.png"));
+    f.dialogs.fileAnswers.push_back(existing);
+    QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
+    QCOMPARE(f.dialogs.boxes.front().title, title);
+    QCOMPARE(f.field(field)->text(), existing);
+    QCOMPARE(f.dialogs.texts(),
+             warns ? QStringList{QStringLiteral("Warning: this file already exists.")} : QStringList());
+    QCOMPARE(f.dialogs.beeps, 0);
+    QCOMPARE(f.dialogs.filterResets, filterResets);
 }
 
 QTEST_MAIN(HidingPagesTest)

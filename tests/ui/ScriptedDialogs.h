@@ -37,6 +37,9 @@ public:
                                     bool masked) override;
     std::optional<QString> openFileName(QWidget* parent, const QString& title) override;
     std::optional<QString> saveFileName(QWidget* parent, const QString& title) override;
+    void resetOpenFilter() override { ++filterResets; }
+
+    int filterResets = 0;
 };
 
 } // namespace velloquin::test
