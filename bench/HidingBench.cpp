@@ -15,7 +15,6 @@
 #include <fstream>
 #include <functional>
 #include <random>
-#include <string.h>
 #include <string>
 #include <sys/mman.h>
 #include <unistd.h>

@@ -11,7 +11,6 @@
 #include "Twofish.h"
 
 #include <cstring>
-#include <string.h>
 
 namespace velloquin {
 
