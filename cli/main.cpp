@@ -45,6 +45,10 @@ int usageError(const std::string& message, const std::string& command = {}) {
 
 int main(int argc, char** argv) {
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
+    if (words.size() == 1 && words[0] == "--version") {
+        std::cout << "velloquin-cli " << VELLOQUIN_VERSION << "\n";
+        return 0;
+    }
     // The secret store answers through the application's event loop.
     const QCoreApplication application(argc, argv);
     try {

@@ -7,7 +7,7 @@ namespace velloquin::ui {
 
 // The application title: the main window's first caption and the title of its boxes.
 inline const QString kApplicationTitle = QStringLiteral("Velloquin");
-inline const QString kVersion = QStringLiteral("1.04");
+inline const QString kVersion = QStringLiteral(VELLOQUIN_VERSION);
 
 // The filter entries of both file dialogs, in order.
 QStringList fileDialogFilters();

@@ -2,21 +2,49 @@
 #include "MainWindow.h"
 #include "ProgramFolder.h"
 #include "QtDialogService.h"
+#include "RunOnce.h"
 #include "SettingsStore.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <cstdio>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velloquin"));
     QApplication::setApplicationName(QStringLiteral("Velloquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velloquin"));
-    QApplication::setStyle(new velloquin::ui::TApplicationStyle);
+    QApplication::setApplicationVersion(QStringLiteral(VELLOQUIN_VERSION));
+    if (QApplication::arguments().contains(QStringLiteral("--version"))) {
+        std::printf("velloquin %s\n", VELLOQUIN_VERSION);
+        return 0;
+    }
 
+    // A later start hands its command line to the running copy and quits,
+    // writing no settings.
+    velloquin::desktop::TRunOnce runOnce(QFileInfo(QApplication::applicationFilePath()).fileName());
+    try {
+        if (runOnce.start(QApplication::arguments()) == velloquin::desktop::TRunOnce::TStart::HandedOver) {
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Velloquin"), QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    QApplication::setStyle(new velloquin::ui::TApplicationStyle);
     velloquin::ui::TQtDialogService dialogs;
     // The window keeps secrets for the session when no secret store answers.
     velloquin::settings::TSettingsStore store(velloquin::settings::TSecretFallback::SessionMemory);
     velloquin::ui::TForm1 window(dialogs, store, velloquin::settings::programFilesFolder());
+    // The running copy drops the arguments and comes forward, unless it is hidden.
+    QObject::connect(&runOnce, &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window] {
+        if (window.isVisible()) {
+            window.raise();
+            window.activateWindow();
+        }
+    });
     window.show();
     return QApplication::exec();
 }

@@ -1,0 +1,153 @@
+#include "RunOnce.h"
+
+#include "RunOnceBlock.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QTimer>
+#include <fcntl.h>
+#include <memory>
+#include <stdexcept>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velloquin::desktop {
+
+namespace {
+
+// A connection that does not complete its block within this long is dropped.
+constexpr int kClientTimeoutMs = 2000;
+// How long a later start waits for the running copy to answer.
+constexpr int kAnswerTimeoutMs = 1000;
+constexpr char kAnswer = '\x01';
+
+// A folder that only this user can enter; created when missing.
+QString privateFolder() {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (base.isEmpty()) {
+        base = QDir::tempPath();
+    }
+    const QString folder = base + QStringLiteral("/velloquin-%1").arg(::getuid());
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    struct stat info {};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::getuid() || (info.st_mode & 0077) != 0) {
+        throw std::runtime_error("The folder " + folder.toStdString() +
+                                 " belongs to another user or is open to others; remove it and start again");
+    }
+    return folder;
+}
+
+// Holds an exclusive lock on a file for the length of a scope.
+class FolderLock {
+public:
+    explicit FolderLock(const QString& path)
+        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (m_fd >= 0) {
+            ::flock(m_fd, LOCK_EX);
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+TRunOnce::TRunOnce(const QString& programName, QObject* parent)
+    : QObject(parent), m_folder(privateFolder()), m_socketPath(m_folder + u'/' + programName) {
+    connect(&m_server, &QLocalServer::newConnection, this, &TRunOnce::acceptConnection);
+}
+
+TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
+    std::vector<std::string> words;
+    for (const QString& argument : arguments) {
+        words.push_back(QFile::encodeName(argument).toStdString());
+    }
+    const auto block = EncodeRunOnceBlock(words);
+    if (!block) {
+        throw std::runtime_error("The command line is longer than 65,536 bytes; it cannot be handed to the running "
+                                 "copy of Velloquin");
+    }
+    const QByteArray bytes = QByteArray::fromStdString(*block);
+    // Only one starting copy at a time looks for a running one and, finding
+    // none, takes its place.
+    const FolderLock lock(m_socketPath + QStringLiteral(".lock"));
+    if (handOver(bytes)) {
+        return TStart::HandedOver;
+    }
+    // Nobody answered: whatever socket is there was left by a copy that is gone.
+    QLocalServer::removeServer(m_socketPath);
+    m_server.setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server.listen(m_socketPath)) {
+        throw std::runtime_error("Cannot listen on " + m_socketPath.toStdString() + ": " +
+                                 m_server.errorString().toStdString());
+    }
+    return TStart::FirstCopy;
+}
+
+bool TRunOnce::handOver(const QByteArray& block) {
+    QLocalSocket socket;
+    socket.connectToServer(m_socketPath);
+    if (!socket.waitForConnected(kAnswerTimeoutMs)) {
+        return false;
+    }
+    socket.write(block);
+    if (!socket.waitForBytesWritten(kAnswerTimeoutMs)) {
+        return false;
+    }
+    while (socket.bytesAvailable() == 0) {
+        if (!socket.waitForReadyRead(kAnswerTimeoutMs)) {
+            return false;
+        }
+    }
+    char answer = 0;
+    return socket.getChar(&answer) && answer == kAnswer;
+}
+
+void TRunOnce::acceptConnection() {
+    while (QLocalSocket* client = m_server.nextPendingConnection()) {
+        struct Received {
+            QByteArray bytes;
+            bool complete = false;
+        };
+        auto received = std::make_shared<Received>();
+        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
+        // A client that never completes its block is not waited for.
+        QTimer::singleShot(kClientTimeoutMs, client, [client] { client->abort(); });
+        connect(client, &QLocalSocket::readyRead, this, [this, client, received] {
+            received->bytes.append(client->readAll());
+            if (received->complete) {
+                return;
+            }
+            const auto arguments = DecodeRunOnceBlock(
+                std::string_view(received->bytes.constData(), static_cast<std::size_t>(received->bytes.size())));
+            if (!arguments) {
+                if (received->bytes.size() > static_cast<qsizetype>(kRunOnceBlockSize)) {
+                    client->abort();
+                }
+                return;
+            }
+            received->complete = true;
+            client->write(&kAnswer, 1);
+            client->flush();
+            client->disconnectFromServer();
+            QStringList words;
+            for (const std::string& word : *arguments) {
+                words << QFile::decodeName(QByteArray::fromStdString(word));
+            }
+            emit OnOtherInstance(words);
+        });
+    }
+}
+
+} // namespace velloquin::desktop

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+namespace velloquin::desktop {
+
+// Keeps one copy of the program running per user and program file name. The
+// running copy listens on a local socket in a folder only its user can
+// enter; a later start connects, hands over its command line and quits. Two
+// copies started at the same moment meet under a file lock, so exactly one
+// keeps running; a socket left by a crashed or hung copy is replaced.
+class TRunOnce : public QObject {
+    Q_OBJECT
+
+public:
+    enum class TStart { FirstCopy, HandedOver };
+
+    // `programName`: the executable's file name, without its folder.
+    explicit TRunOnce(const QString& programName, QObject* parent = nullptr);
+
+    // Throws std::runtime_error for a command line too long to hand over.
+    TStart start(const QStringList& arguments);
+
+    QString socketPath() const { return m_socketPath; }
+
+signals:
+    // A later start handed over its command line (the program's path first).
+    void OnOtherInstance(const QStringList& arguments);
+
+private:
+    bool handOver(const QByteArray& block);
+    void acceptConnection();
+
+    QString m_folder;
+    QString m_socketPath;
+    QLocalServer m_server;
+};
+
+} // namespace velloquin::desktop
