@@ -4,6 +4,7 @@
 #include "QtDialogService.h"
 #include "RunOnce.h"
 #include "SettingsStore.h"
+#include "TrayIcon.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -38,9 +39,11 @@ int main(int argc, char** argv) {
     // The window keeps secrets for the session when no secret store answers.
     velloquin::settings::TSettingsStore store(velloquin::settings::TSecretFallback::SessionMemory);
     velloquin::ui::TForm1 window(dialogs, store, velloquin::settings::programFilesFolder());
-    // The running copy drops the arguments and comes forward, unless it is hidden.
-    QObject::connect(&runOnce, &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window] {
-        if (window.isVisible()) {
+    velloquin::desktop::TTrayIcon tray(&window);
+    // The running copy drops the arguments and comes forward, unless it is hidden to the tray.
+    QObject::connect(&runOnce, &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window, &tray] {
+        if (!tray.hiddenToTray()) {
+            window.showNormal();
             window.raise();
             window.activateWindow();
         }
