@@ -74,7 +74,7 @@ void THidingCommands::btnEncryptClick() {
     const QString output = trimmedPath(m_hidePage->outputField()->text());
     // The editor's own text when it holds some, else the embed file's bytes.
     QString text = m_context.editor->document()->toRawText();
-    const bool hideEditorText = text.trimmed().size() >= 2;
+    const bool hideEditorText = trimmedPath(text).size() >= 2;
     const QString embed = trimmedPath(m_hidePage->embedField()->text());
     if (!hideEditorText && !QFileInfo(embed).isFile()) {
         m_context.dialogs->beep();

@@ -19,7 +19,8 @@ QString errorBoxText(const QString& message);
 // The file name of `path` without its folder.
 QString fileNameOf(const QString& path);
 
-// `text` without leading and trailing characters of code 32 or below.
+// `text` without leading and trailing characters of code 32 or below (blanks,
+// tabs, line breaks and other controls), as paths and texts are taken from fields.
 QString trimmedPath(const QString& text);
 
 } // namespace velloquin::ui

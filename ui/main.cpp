@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <cstdio>
+#include <memory>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -24,9 +25,11 @@ int main(int argc, char** argv) {
 
     // A later start hands its command line to the running copy and quits,
     // writing no settings.
-    velloquin::desktop::TRunOnce runOnce(QFileInfo(QApplication::applicationFilePath()).fileName());
+    std::unique_ptr<velloquin::desktop::TRunOnce> runOnce;
     try {
-        if (runOnce.start(QApplication::arguments()) == velloquin::desktop::TRunOnce::TStart::HandedOver) {
+        runOnce =
+            std::make_unique<velloquin::desktop::TRunOnce>(QFileInfo(QApplication::applicationFilePath()).fileName());
+        if (runOnce->start(QApplication::arguments()) == velloquin::desktop::TRunOnce::TStart::HandedOver) {
             return 0;
         }
     } catch (const std::exception& error) {
@@ -41,7 +44,7 @@ int main(int argc, char** argv) {
     velloquin::ui::TForm1 window(dialogs, store, velloquin::settings::programFilesFolder());
     velloquin::desktop::TTrayIcon tray(&window);
     // The running copy drops the arguments and comes forward, unless it is hidden to the tray.
-    QObject::connect(&runOnce, &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window, &tray] {
+    QObject::connect(runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window, &tray] {
         if (!tray.hiddenToTray()) {
             window.showNormal();
             window.raise();
