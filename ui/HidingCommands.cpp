@@ -74,6 +74,7 @@ void THidingCommands::btnEncryptClick() {
     const QString output = trimmedPath(m_hidePage->outputField()->text());
     // The editor's own text when it holds some, else the embed file's bytes.
     QString text = m_context.editor->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     const bool hideEditorText = trimmedPath(text).size() >= 2;
     const QString embed = trimmedPath(m_hidePage->embedField()->text());
     if (!hideEditorText && !QFileInfo(embed).isFile()) {
@@ -81,7 +82,6 @@ void THidingCommands::btnEncryptClick() {
         m_context.dialogs->messageBox(m_context.window, QStringLiteral("Input (embed) file does not exist."));
         return;
     }
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
     auto hidden = std::make_shared<TPlainText>();
     if (hideEditorText) {
         QByteArray utf8 = text.toUtf8();
