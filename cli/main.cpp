@@ -19,14 +19,15 @@ constexpr int kUsage = 2;
 void printOverview(std::ostream& out) {
     out << "Usage: velloquin-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
            "\n"
-           "Encrypts and decrypts files and texts with Twofish, the same way as the\n"
-           "Velloquin window.\n"
+           "Encrypts and decrypts files and texts with Twofish, and hides a text in a\n"
+           "copy of any file, the same way as the Velloquin window.\n"
            "\n"
            "Commands:\n";
     for (const Command& command : velloquin::cli::commands()) {
         out << "  " << command.synopsis << "\n";
     }
-    out << "\nRun 'velloquin-cli COMMAND --help' for the details of one command.\n";
+    out << "\nRun 'velloquin-cli COMMAND --help' for the details of one command, and\n"
+           "'velloquin-cli --version' for the version.\n";
 }
 
 void printCommandHelp(const Command& command) {
