@@ -1,13 +1,13 @@
 #include "RunOnce.h"
 
 #include "RunOnceBlock.h"
+#include "RunOnceListener.h"
 
 #include <QDir>
+#include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
-#include <QTimer>
 #include <fcntl.h>
-#include <memory>
 #include <stdexcept>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -17,11 +17,8 @@ namespace velloquin::desktop {
 
 namespace {
 
-// A connection that does not complete its block within this long is dropped.
-constexpr int kClientTimeoutMs = 2000;
 // How long a later start waits for the running copy to answer.
 constexpr int kAnswerTimeoutMs = 1000;
-constexpr char kAnswer = '\x01';
 
 // A folder that only this user can enter; created when missing.
 QString privateFolder() {
@@ -64,8 +61,26 @@ private:
 } // namespace
 
 TRunOnce::TRunOnce(const QString& programName, QObject* parent)
-    : QObject(parent), m_folder(privateFolder()), m_socketPath(m_folder + u'/' + programName) {
-    connect(&m_server, &QLocalServer::newConnection, this, &TRunOnce::acceptConnection);
+    : QObject(parent), m_folder(privateFolder()), m_socketPath(m_folder + u'/' + programName) {}
+
+TRunOnce::~TRunOnce() {
+    m_listenerThread.quit();
+    m_listenerThread.wait();
+}
+
+void TRunOnce::listen() {
+    auto* listener = new TRunOnceListener;
+    listener->moveToThread(&m_listenerThread);
+    connect(&m_listenerThread, &QThread::finished, listener, &QObject::deleteLater);
+    connect(listener, &TRunOnceListener::blockReceived, this, &TRunOnce::OnOtherInstance);
+    m_listenerThread.start();
+    bool listening = false;
+    QString error;
+    QMetaObject::invokeMethod(
+        listener, [&] { listening = listener->listen(m_socketPath, error); }, Qt::BlockingQueuedConnection);
+    if (!listening) {
+        throw std::runtime_error("Cannot listen on " + m_socketPath.toStdString() + ": " + error.toStdString());
+    }
 }
 
 TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
@@ -87,11 +102,7 @@ TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
     }
     // Nobody answered: whatever socket is there was left by a copy that is gone.
     QLocalServer::removeServer(m_socketPath);
-    m_server.setSocketOptions(QLocalServer::UserAccessOption);
-    if (!m_server.listen(m_socketPath)) {
-        throw std::runtime_error("Cannot listen on " + m_socketPath.toStdString() + ": " +
-                                 m_server.errorString().toStdString());
-    }
+    listen();
     return TStart::FirstCopy;
 }
 
@@ -111,43 +122,7 @@ bool TRunOnce::handOver(const QByteArray& block) {
         }
     }
     char answer = 0;
-    return socket.getChar(&answer) && answer == kAnswer;
-}
-
-void TRunOnce::acceptConnection() {
-    while (QLocalSocket* client = m_server.nextPendingConnection()) {
-        struct Received {
-            QByteArray bytes;
-            bool complete = false;
-        };
-        auto received = std::make_shared<Received>();
-        connect(client, &QLocalSocket::disconnected, client, &QObject::deleteLater);
-        // A client that never completes its block is not waited for.
-        QTimer::singleShot(kClientTimeoutMs, client, [client] { client->abort(); });
-        connect(client, &QLocalSocket::readyRead, this, [this, client, received] {
-            received->bytes.append(client->readAll());
-            if (received->complete) {
-                return;
-            }
-            const auto arguments = DecodeRunOnceBlock(
-                std::string_view(received->bytes.constData(), static_cast<std::size_t>(received->bytes.size())));
-            if (!arguments) {
-                if (received->bytes.size() > static_cast<qsizetype>(kRunOnceBlockSize)) {
-                    client->abort();
-                }
-                return;
-            }
-            received->complete = true;
-            client->write(&kAnswer, 1);
-            client->flush();
-            client->disconnectFromServer();
-            QStringList words;
-            for (const std::string& word : *arguments) {
-                words << QFile::decodeName(QByteArray::fromStdString(word));
-            }
-            emit OnOtherInstance(words);
-        });
-    }
+    return socket.getChar(&answer) && answer == kRunOnceAnswer;
 }
 
 } // namespace velloquin::desktop

@@ -1,9 +1,9 @@
 #pragma once
 
-#include <QLocalServer>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QThread>
 
 namespace velloquin::desktop {
 
@@ -20,6 +20,9 @@ public:
 
     // `programName`: the executable's file name, without its folder.
     explicit TRunOnce(const QString& programName, QObject* parent = nullptr);
+    ~TRunOnce() override;
+    TRunOnce(const TRunOnce&) = delete;
+    TRunOnce& operator=(const TRunOnce&) = delete;
 
     // Throws std::runtime_error for a command line too long to hand over.
     TStart start(const QStringList& arguments);
@@ -32,11 +35,11 @@ signals:
 
 private:
     bool handOver(const QByteArray& block);
-    void acceptConnection();
+    void listen();
 
     QString m_folder;
     QString m_socketPath;
-    QLocalServer m_server;
+    QThread m_listenerThread;
 };
 
 } // namespace velloquin::desktop

@@ -12,6 +12,8 @@ namespace velloquin {
 // program's path) first, each argument followed by one zero byte, and one
 // more zero byte at the end. An empty argument therefore ends the list.
 inline constexpr std::size_t kRunOnceBlockSize = 65536;
+// The running copy's answer once it has the whole block.
+inline constexpr char kRunOnceAnswer = '\x01';
 
 // The block of `arguments`; none when it would not fit in kRunOnceBlockSize bytes.
 std::optional<std::string> EncodeRunOnceBlock(const std::vector<std::string>& arguments);
