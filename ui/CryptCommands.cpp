@@ -220,8 +220,8 @@ void TCryptCommands::DecryptInputFile() {
 void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QString& output, const QString& iv) {
     auto key = std::make_shared<SecretBuffer>(cipherKey());
     auto password = std::make_shared<SecretBuffer>(utf8Secret(iv));
-    const std::string inputPath = QFile::encodeName(input).toStdString();
-    const std::string outputPath = QFile::encodeName(output).toStdString();
+    const std::string inputPath = localPath(input);
+    const std::string outputPath = localPath(output);
     startJob(
         [=](const TBackgroundJob::Progress& progress) {
             TTwofish cipher;

@@ -54,7 +54,7 @@ void TDocumentCommands::mnuOpenClick() {
     }
     m_currentFileName = *path;
     showDocumentCaption(*path);
-    m_recentFiles.Add(QFile::encodeName(*path).toStdString(), 0);
+    m_recentFiles.Add(localPath(*path), 0);
 }
 
 void TDocumentCommands::MRU1Click(const QString& path) {

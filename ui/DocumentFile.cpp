@@ -1,6 +1,7 @@
 #include "DocumentFile.h"
 
 #include "ReplacementFile.h"
+#include "WindowTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ void writeDocument(const QString& path, const QString& text, TTextEncoding encod
     lines.replace(u'\n', QStringLiteral("\r\n"));
     const QByteArray bytes = encodeText(lines, encoding);
     try {
-        ReplacementFile::replaceWith(QFile::encodeName(path).toStdString(),
+        ReplacementFile::replaceWith(localPath(path),
                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
     } catch (const ReplacementFile::Error&) {
         throw std::runtime_error("Cannot create file " + path.toStdString());

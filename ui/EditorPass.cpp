@@ -14,12 +14,12 @@ namespace velloquin::ui {
 
 namespace {
 
-// `capacity` is a good guess of the result's size: growing a text of
-// megabytes means copying it again.
+// Decrypted text is shorter than its text form: reserving the input's size
+// spares copying a text of megabytes as it grows.
 template <typename TransformLine>
-QString transformLines(const QString& text, QChar separator, qsizetype capacity, TransformLine transform) {
+QString transformLines(const QString& text, QChar separator, TransformLine transform) {
     QString result;
-    result.reserve(capacity);
+    result.reserve(text.size());
     qsizetype start = 0;
     int lineNumber = 1;
     for (;;) {
@@ -127,16 +127,8 @@ void encryptLines(TTwofish& cipher, const QString& text, QChar separator,
     }
 }
 
-QString encryptLines(TTwofish& cipher, const QString& text, QChar separator) {
-    QString result;
-    // An ASCII line of n characters becomes about 4 (n + 16) / 3 characters.
-    result.reserve(text.size() / 3 * 4 + text.count(separator) * 23 + 23);
-    encryptLines(cipher, text, separator, [&result](const QString& chunk) { result += chunk; });
-    return result;
-}
-
 QString decryptLines(TTwofish& cipher, const QString& text, QChar separator) {
-    return transformLines(text, separator, text.size(), [&cipher](QStringView line, int lineNumber, QString& out) {
+    return transformLines(text, separator, [&cipher](QStringView line, int lineNumber, QString& out) {
         const QByteArray encrypted = line.toUtf8();
         std::string plain;
         try {

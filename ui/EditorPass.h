@@ -24,8 +24,7 @@ public:
 // not valid UTF-8 reads as Windows-1252. The lines of `text` end at
 // `separator` (the editor's own text ends its lines in U+2029); the result's
 // lines end in '\n'.
-QString encryptLines(TTwofish& cipher, const QString& text, QChar separator = u'\n');
-// The same, handing the result to `takeChunk` on the calling thread a few
+// Encryption hands the result to `takeChunk` on the calling thread a few
 // thousand lines at a time, while the next lines are being encrypted.
 void encryptLines(TTwofish& cipher, const QString& text, QChar separator,
                   const std::function<void(const QString&)>& takeChunk);

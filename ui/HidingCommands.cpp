@@ -26,10 +26,6 @@ namespace velloquin::ui {
 
 namespace {
 
-std::string filePath(const QString& path) {
-    return QFile::encodeName(path).toStdString();
-}
-
 // The secrets of one run, kept for the job's thread.
 struct TJobSecrets {
     SecretBuffer key;
@@ -93,9 +89,9 @@ void THidingCommands::btnEncryptClick() {
                     utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
                     utf8Secret(specialPassword),
                     {}});
-    const std::string carrierPath = filePath(carrier);
-    const std::string embedPath = filePath(embed);
-    const std::string outputPath = filePath(output);
+    const std::string carrierPath = localPath(carrier);
+    const std::string embedPath = localPath(embed);
+    const std::string outputPath = localPath(output);
     m_crypt.startJob(
         [=](const TBackgroundJob::Progress& progress) {
             TCarrierEmbedder embedder;
@@ -137,8 +133,8 @@ void THidingCommands::btnExtractFileClick() {
         TJobSecrets{m_crypt.cipherKey(), utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
                     utf8Secret(specialPassword), utf8Secret(m_crypt.decryptPassword())});
     auto size = std::make_shared<std::uint64_t>(0);
-    const std::string carrierPath = filePath(carrier);
-    const std::string outputPath = filePath(output);
+    const std::string carrierPath = localPath(carrier);
+    const std::string outputPath = localPath(output);
     TScanProgressBar* progressBar = m_extractPage->progressBar();
     progressBar->start(static_cast<std::uint64_t>(QFileInfo(carrier).size()));
     m_crypt.startJob(

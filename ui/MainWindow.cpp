@@ -90,7 +90,7 @@ TForm1::TForm1(TDialogService& dialogs, settings::TSettingsStore& store, QString
     files.Capacity = 12;
     MRU1.Storage = &Velloquinini;
     MRU1.OnClick = [this](TMRUList&, TMRUEntry& entry) {
-        const QString path = QFile::decodeName(QByteArray::fromStdString(entry.Text));
+        const QString path = fromLocalPath(entry.Text);
         run([this, path] { m_documents->MRU1Click(path); });
     };
 
@@ -234,9 +234,9 @@ void TForm1::buildMenusAndToolbar() {
 }
 
 void TForm1::FormCreate() {
-    Velloquinini.Path = QFile::encodeName(QDir(m_dataFolder).filePath(QStringLiteral("Velloquin.ini"))).toStdString();
+    Velloquinini.Path = localPath(QDir(m_dataFolder).filePath(QStringLiteral("Velloquin.ini")));
     Velloquinini.LazyWrite = false;
-    if (QFile::exists(QFile::decodeName(QByteArray::fromStdString(Velloquinini.Path)))) {
+    if (QFile::exists(fromLocalPath(Velloquinini.Path))) {
         Velloquinini.Load();
         MRU1.LoadFromStorage();
     }

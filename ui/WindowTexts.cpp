@@ -1,5 +1,6 @@
 #include "WindowTexts.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace velloquin::ui {
@@ -15,6 +16,14 @@ QString errorBoxText(const QString& message) {
 
 QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
+}
+
+std::string localPath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
+}
+
+QString fromLocalPath(const std::string& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path));
 }
 
 QString trimmedPath(const QString& text) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <string>
 
 namespace velloquin::ui {
 
@@ -18,6 +19,11 @@ QString errorBoxText(const QString& message);
 
 // The file name of `path` without its folder.
 QString fileNameOf(const QString& path);
+
+// A path as the engine and the file system take it (the local 8-bit
+// encoding), and back.
+std::string localPath(const QString& path);
+QString fromLocalPath(const std::string& path);
 
 // `text` without leading and trailing characters of code 32 or below (blanks,
 // tabs, line breaks and other controls), as paths and texts are taken from fields.

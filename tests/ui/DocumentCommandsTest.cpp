@@ -35,6 +35,8 @@ private slots:
 
 private:
     void drop(const QStringList& paths);
+    // Writes a file into the work folder and opens it with File > Open; returns its path.
+    QString openDocument(const QString& name, const QByteArray& content);
 
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
     std::unique_ptr<WindowFixture> m_fixture;
@@ -63,6 +65,14 @@ void DocumentCommandsTest::drop(const QStringList& paths) {
     QDropEvent event(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &event);
     QVERIFY(event.isAccepted());
+}
+
+QString DocumentCommandsTest::openDocument(const QString& name, const QByteArray& content) {
+    const QString path = m_fixture->workPath(name);
+    writeBytes(path, content);
+    m_fixture->dialogs.fileAnswers.push_back(path);
+    m_fixture->trigger(QStringLiteral("mnuOpen"));
+    return path;
 }
 
 void DocumentCommandsTest::newEmptiesTheDocument() {
@@ -145,10 +155,7 @@ void DocumentCommandsTest::openingTheSameFileTwiceListsItOnce() {
 
 void DocumentCommandsTest::saveAsksBeforeOverwritingAndWritesCrLf() {
     WindowFixture& f = *m_fixture;
-    const QString path = f.workPath(QStringLiteral("letter.txt"));
-    writeBytes(path, "old");
-    f.dialogs.fileAnswers.push_back(path);
-    f.trigger(QStringLiteral("mnuOpen"));
+    const QString path = openDocument(QStringLiteral("letter.txt"), "old");
     f.editor()->setPlainText(QStringLiteral("Dear Ann,\n\nsee you.\n"));
 
     f.dialogs.clear();
@@ -206,10 +213,7 @@ void DocumentCommandsTest::legacyDocumentKeepsItsBytes() {
 
 void DocumentCommandsTest::reopenOfAMissingFileLeavesTheEditor() {
     WindowFixture& f = *m_fixture;
-    const QString path = f.workPath(QStringLiteral("gone.txt"));
-    writeBytes(path, "soon gone");
-    f.dialogs.fileAnswers.push_back(path);
-    f.trigger(QStringLiteral("mnuOpen"));
+    const QString path = openDocument(QStringLiteral("gone.txt"), "soon gone");
     QFile::remove(path);
     f.editor()->setPlainText(QStringLiteral("kept"));
     f.find<QMenu>(QStringLiteral("mnuReopen"))->actions().front()->trigger();
