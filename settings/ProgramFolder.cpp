@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -15,10 +16,18 @@ bool canCreateFilesIn(const QString& folder) {
     return probe.open();
 }
 
+bool isInstalledCopy(const QString& executableFolder) {
+    return QFileInfo(installedDocumentFolder(executableFolder)).isDir();
+}
+
 } // namespace
 
+QString installedDocumentFolder(const QString& executableFolder) {
+    return QDir::cleanPath(executableFolder + QStringLiteral("/../share/doc/velloquin"));
+}
+
 QString chooseProgramFilesFolder(const QString& executableFolder, const QString& dataFolder) {
-    if (canCreateFilesIn(executableFolder)) {
+    if (!isInstalledCopy(executableFolder) && canCreateFilesIn(executableFolder)) {
         return executableFolder;
     }
     QDir().mkpath(dataFolder);

@@ -16,6 +16,13 @@ namespace velloquin {
 
 namespace {
 
+// The name a line without a name of its own is kept under: "#" and its line number.
+std::string lineEntryName(int lineNumber) {
+    std::string name = "#";
+    name += std::to_string(lineNumber);
+    return name;
+}
+
 std::string readTextFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
@@ -205,11 +212,11 @@ void TIniStore::parseText(std::string_view text) {
         ParsedLine parsed = ParseLine(line);
         if (!parsed.hasSeparator) {
             parsed.value = std::move(parsed.name);
-            parsed.name = "#" + std::to_string(lineNumber);
+            parsed.name = lineEntryName(lineNumber);
         } else if (parsed.name.empty()) {
             // A line that begins with the separator is kept whole, so it is written back as it was.
             parsed.value.insert(0, 1, DivChar);
-            parsed.name = "#" + std::to_string(lineNumber);
+            parsed.name = lineEntryName(lineNumber);
         }
 
         const std::string_view name = parsed.name;

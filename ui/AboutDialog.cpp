@@ -1,11 +1,13 @@
 #include "AboutDialog.h"
 
 #include "PaintedIcons.h"
+#include "ProgramFolder.h"
 #include "WindowTexts.h"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,7 +21,7 @@ namespace {
 // A document of the program: installed beside it, or in the source tree it was built from.
 QUrl documentUrl(const QString& name) {
     const QString installed =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/../share/doc/velloquin/") + name;
+        QDir(settings::installedDocumentFolder(QCoreApplication::applicationDirPath())).filePath(name);
     if (QFileInfo::exists(installed)) {
         return QUrl::fromLocalFile(QFileInfo(installed).canonicalFilePath());
     }

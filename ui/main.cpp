@@ -9,19 +9,24 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 int main(int argc, char** argv) {
+    // Answered before the application object exists: it needs no display.
+    if (std::find(argv + 1, argv + argc, std::string_view("--version")) != argv + argc) {
+        std::printf("velloquin %s\n", VELLOQUIN_VERSION);
+        return 0;
+    }
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velloquin"));
     QApplication::setApplicationName(QStringLiteral("Velloquin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velloquin"));
     QApplication::setApplicationVersion(QStringLiteral(VELLOQUIN_VERSION));
-    if (QApplication::arguments().contains(QStringLiteral("--version"))) {
-        std::printf("velloquin %s\n", VELLOQUIN_VERSION);
-        return 0;
-    }
+    // Lets the desktop match the window with its menu entry and icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.velloquin.Velloquin"));
 
     // A later start hands its command line to the running copy and quits,
     // writing no settings.

@@ -36,6 +36,7 @@ private slots:
     void storedTextEndsAtItsFirstNul();
     void unwritableSettingsReportTheFailure();
     void programFilesFolderFallsBackToTheDataFolder();
+    void anInstalledCopyNeverWritesBesideItself();
 
 private:
     // A secret service name of each test's own, so tests never see each other's secrets.
@@ -197,6 +198,17 @@ void SettingsStoreTest::programFilesFolderFallsBackToTheDataFolder() {
     // Nobody, root included, can create files in /proc.
     QCOMPARE(chooseProgramFilesFolder("/proc", dataFolder), dataFolder);
     QVERIFY(QDir(dataFolder).exists());
+}
+
+void SettingsStoreTest::anInstalledCopyNeverWritesBesideItself() {
+    const QTemporaryDir prefix;
+    QVERIFY(QDir(prefix.path()).mkpath("bin"));
+    QVERIFY(QDir(prefix.path()).mkpath("share/doc/velloquin"));
+    const QString executableFolder = prefix.filePath("bin");
+    const QString dataFolder = m_settingsFolder->filePath("data/Velloquin");
+    QCOMPARE(installedDocumentFolder(executableFolder), prefix.filePath("share/doc/velloquin"));
+    // The bin folder is writable here, as /usr/bin is for root.
+    QCOMPARE(chooseProgramFilesFolder(executableFolder, dataFolder), dataFolder);
 }
 
 QTEST_GUILESS_MAIN(SettingsStoreTest)

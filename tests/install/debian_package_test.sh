@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the Debian package from the build folder and checks its control data
+# and contents, then runs the packed command-line tool.
+# Usage: debian_package_test.sh BUILD_DIR VERSION
+set -euo pipefail
+build=$1
+version=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >/dev/null
+package=$(ls "$work"/velloquin_"$version"_*.deb) || fail "no package velloquin_${version}_*.deb"
+
+[ "$(dpkg-deb -f "$package" Package)" = velloquin ] || fail "package name"
+[ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "package version"
+depends=$(dpkg-deb -f "$package" Depends)
+# Found by dpkg-shlibdeps from the programs, and the two the programs load at run time.
+for needed in libqt6widgets6 libqt6network6 libqt6keychain1 libc6 qt6-qpa-plugins libsecret-1-0; do
+    [[ ", $depends" == *", $needed"* ]] || fail "Depends lacks $needed: $depends"
+done
+
+dpkg-deb -c "$package" | awk '{ print $6 }' >"$work/contents"
+for path in ./usr/bin/velloquin ./usr/bin/velloquin-cli \
+    ./usr/share/applications/org.velloquin.Velloquin.desktop \
+    ./usr/share/metainfo/org.velloquin.Velloquin.metainfo.xml \
+    ./usr/share/icons/hicolor/scalable/apps/org.velloquin.Velloquin.svg \
+    ./usr/share/icons/hicolor/48x48/apps/org.velloquin.Velloquin.png \
+    ./usr/share/man/man1/velloquin-cli.1.gz ./usr/share/doc/velloquin/README.md; do
+    grep -qx "$path" "$work/contents" || fail "the package lacks $path"
+done
+! grep -q "test\|bench" "$work/contents" || fail "the package holds test or benchmark files"
+
+dpkg-deb -x "$package" "$work/root"
+[ "$("$work/root/usr/bin/velloquin-cli" --version)" = "velloquin-cli $version" ] || fail "packed velloquin-cli --version"
+echo "Debian package: ok ($(basename "$package"))"
