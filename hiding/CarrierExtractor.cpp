@@ -36,7 +36,6 @@ private:
 };
 
 // Large reads keep the scan at the speed of the search itself.
-constexpr std::size_t kScanChunk = 4 * 1024 * 1024;
 constexpr std::size_t kReadSize = 1024 * 1024;
 
 } // namespace
@@ -50,12 +49,12 @@ void TCarrierExtractor::report(std::uint64_t done, std::uint64_t total) const {
 std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier, std::string_view marker) {
     // Each chunk is searched together with the last M - 1 bytes of the one
     // before, so a marker across the border is found, and found first.
-    std::string buffer(kScanChunk + marker.size(), '\0');
+    std::string buffer(ScanChunkSize + marker.size(), '\0');
     std::uint64_t bufferOffset = 0;
     std::size_t kept = 0;
     report(0, carrier.size());
     for (;;) {
-        const std::size_t got = carrier.readAt(buffer.data() + kept, kScanChunk, bufferOffset + kept);
+        const std::size_t got = carrier.readAt(buffer.data() + kept, ScanChunkSize, bufferOffset + kept);
         if (got == 0) {
             report(carrier.size(), carrier.size());
             return std::nullopt;

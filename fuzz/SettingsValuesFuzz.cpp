@@ -1,0 +1,42 @@
+// The texts settings are read from: a colour, and a typed value of the
+// storage file. Whatever parses, written back as text, parses the same.
+#include "ColorText.h"
+#include "FuzzInput.h"
+#include "IniEntry.h"
+#include "IniValueText.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+[[noreturn]] void fail(const char* what) {
+    std::fputs(what, stderr);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace velloquin;
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+
+    if (const auto color = settings::TextToColor(text)) {
+        if (settings::TextToColor(settings::ColorToText(*color)) != color) {
+            fail("a colour does not read back from its own text");
+        }
+    }
+
+    TIniEntry entry("value", false, nullptr);
+    entry.SetValue(ParseScalarValue(text));
+    const std::vector<std::string> lines = FormatValueLines(entry, '=');
+    if (lines.size() == 1) {
+        const std::string& line = lines.front();
+        const std::string written = line.substr(line.find('=') + 1);
+        if (ParseScalarValue(written) != entry.Value()) {
+            fail("a scalar value does not read back from its own text");
+        }
+    }
+    return 0;
+}
