@@ -1,5 +1,6 @@
 #include "Arguments.h"
 #include "Commands.h"
+#include "ProcessPrivacy.h"
 
 #include <QCoreApplication>
 #include <algorithm>
@@ -45,6 +46,7 @@ int usageError(const std::string& message, const std::string& command = {}) {
 } // namespace
 
 int main(int argc, char** argv) {
+    velloquin::keepMemoryPrivate();
     const std::vector<std::string> words(argv + std::min(argc, 1), argv + argc);
     if (words.size() == 1 && words[0] == "--version") {
         std::cout << "velloquin-cli " << VELLOQUIN_VERSION << "\n";

@@ -1,5 +1,6 @@
 #include "ApplicationStyle.h"
 #include "MainWindow.h"
+#include "ProcessPrivacy.h"
 #include "ProgramFolder.h"
 #include "QtDialogService.h"
 #include "RunOnce.h"
@@ -15,6 +16,7 @@
 #include <string_view>
 
 int main(int argc, char** argv) {
+    velloquin::keepMemoryPrivate();
     // Answered before the application object exists: it needs no display.
     if (std::find(argv + 1, argv + argc, std::string_view("--version")) != argv + argc) {
         std::printf("velloquin %s\n", VELLOQUIN_VERSION);
