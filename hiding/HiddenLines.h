@@ -1,5 +1,7 @@
 #pragma once
 
+#include "WipingAllocator.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -25,7 +27,7 @@ public:
 
 private:
     LineHandler m_handler;
-    std::string m_line; // the line begun and not yet ended
+    SecretString m_line; // the line begun and not yet ended; hiding feeds it plaintext
 };
 
 } // namespace velloquin

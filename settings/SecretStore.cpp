@@ -1,5 +1,7 @@
 #include "SecretStore.h"
 
+#include "SecureWipe.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <qt6keychain/keychain.h>
@@ -33,6 +35,14 @@ void runToEnd(QKeychain::Job& job) {
     throw SecretStoreUnavailable(job.errorString().toStdString());
 }
 
+// The job keeps the secret's bytes until it goes, and has no call to wipe
+// them; the copy it hands out shares its buffer, so wiping through that copy
+// wipes the job's own.
+void wipeJobData(const QKeychain::ReadPasswordJob& job) {
+    const QByteArray shared = job.binaryData();
+    secureWipe(const_cast<char*>(shared.constData()), static_cast<std::size_t>(shared.size()));
+}
+
 } // namespace
 
 SecretStore::SecretStore(QString service) : m_service(std::move(service)) {}
@@ -42,8 +52,11 @@ std::optional<QString> SecretStore::read(const QString& key) const {
     job.setKey(key);
     runToEnd(job);
     switch (job.error()) {
-    case QKeychain::NoError:
-        return job.textData();
+    case QKeychain::NoError: {
+        QString secret = job.textData();
+        wipeJobData(job);
+        return secret;
+    }
     case QKeychain::EntryNotFound:
         return std::nullopt;
     default:

@@ -1,8 +1,10 @@
 #include "EditorPass.h"
 
+#include "SecretText.h"
 #include "SecureWipe.h"
 #include "TextEncoding.h"
 #include "Twofish.h"
+#include "WipingAllocator.h"
 
 #include <condition_variable>
 #include <deque>
@@ -39,7 +41,7 @@ QString transformLines(const QString& text, QChar separator, TransformLine trans
 
 // The UTF-8 bytes of `line` in `bytes`, whose buffer is reused from line to
 // line: most lines are ASCII, and converting them needs no allocation.
-void toUtf8(QStringView line, std::string& bytes) {
+void toUtf8(QStringView line, SecretString& bytes) {
     bytes.resize(static_cast<std::size_t>(line.size()));
     const char16_t* units = line.utf16();
     char16_t high = 0;
@@ -48,8 +50,9 @@ void toUtf8(QStringView line, std::string& bytes) {
         bytes[static_cast<std::size_t>(i)] = static_cast<char>(units[i]);
     }
     if (high >= 0x80) {
-        const QByteArray converted = line.toUtf8();
+        QByteArray converted = line.toUtf8();
         bytes.assign(converted.constData(), static_cast<std::size_t>(converted.size()));
+        secureWipe(converted.data(), static_cast<std::size_t>(converted.size()));
     }
 }
 
@@ -75,7 +78,7 @@ void encryptLines(TTwofish& cipher, const QString& text, QChar separator,
         chunk = QString();
     };
     std::thread encryption([&] {
-        std::string plain;
+        SecretString plain;
         QString chunk;
         try {
             int linesInChunk = 0;
@@ -136,8 +139,10 @@ QString decryptLines(TTwofish& cipher, const QString& text, QChar separator) {
         } catch (const std::exception& error) {
             throw ELineError("Line " + std::to_string(lineNumber) + ": " + error.what());
         }
-        out += decodeText(QByteArrayView(plain.data(), static_cast<qsizetype>(plain.size()))).text;
+        QString decoded = decodeText(QByteArrayView(plain.data(), static_cast<qsizetype>(plain.size()))).text;
         secureWipe(plain.data(), plain.size());
+        out += decoded;
+        settings::wipeSecret(decoded);
     });
 }
 

@@ -1,5 +1,7 @@
 #include "TextEncoding.h"
 
+#include "SecretText.h"
+
 #include <QStringDecoder>
 #include <array>
 
@@ -44,6 +46,8 @@ TDecodedText decodeText(QByteArrayView bytes) {
     if (!utf8.hasError()) {
         return {std::move(text), TTextEncoding::Utf8};
     }
+    // The failed attempt may hold decrypted text: wiped before the buffer goes.
+    settings::wipeSecret(text);
     text.resize(bytes.size());
     for (qsizetype i = 0; i < bytes.size(); ++i) {
         text[i] = QChar(windows1252Character(static_cast<unsigned char>(bytes[i])));
