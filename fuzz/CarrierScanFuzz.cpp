@@ -6,8 +6,6 @@
 #include "CarrierFiles.h"
 #include "FuzzInput.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <optional>
 
@@ -45,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::optional<std::uint64_t> wanted =
         expected == std::string_view::npos ? std::nullopt : std::optional<std::uint64_t>(expected);
     if (found != wanted) {
-        std::fputs("the scan and a plain search disagree\n", stderr);
-        std::abort();
+        fuzz::fail("the scan and a plain search disagree");
     }
 
     StringSink sink;

@@ -27,6 +27,12 @@ void removeScratchFolder() {
 
 } // namespace
 
+void fail(const char* what) {
+    std::fputs(what, stderr);
+    std::fputc('\n', stderr);
+    std::abort();
+}
+
 const std::string& scratchFolder() {
     static const std::string folder = makeScratchFolder();
     // Registered after the name exists, so it runs before the name is destroyed.
@@ -36,7 +42,7 @@ const std::string& scratchFolder() {
 }
 
 std::string writeScratchFile(const std::string& name, std::string_view bytes) {
-    const std::string path = scratchFolder() + "/" + name;
+    std::string path = scratchFolder() + "/" + name;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     if (!file.flush()) {

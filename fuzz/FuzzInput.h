@@ -31,6 +31,13 @@ public:
         return taken;
     }
 
+    // A cipher key of up to `maxLength` bytes; the built-in key when the
+    // input gives none, as the cipher takes no empty key.
+    std::string_view cipherKey(std::size_t maxLength) {
+        const std::string_view key = shortString(maxLength);
+        return key.empty() ? std::string_view("Velloquin") : key;
+    }
+
     std::string_view rest() {
         const std::string_view taken = m_rest;
         m_rest = {};
@@ -40,6 +47,9 @@ public:
 private:
     std::string_view m_rest;
 };
+
+// Reports a broken property and stops the run, so the fuzzer keeps the input.
+[[noreturn]] void fail(const char* what);
 
 // A private folder for the files a target must read or write, on a memory
 // file system when there is one, so that syncing them costs nothing.

@@ -6,8 +6,6 @@
 #include "IniStore.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -16,12 +14,6 @@ namespace {
 
 using velloquin::TIniEntry;
 using velloquin::TIniStore;
-
-[[noreturn]] void fail(const char* what) {
-    std::fputs(what, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
 
 // A line without a name is kept under "#" and its line number, which saving
 // moves: only its place and its value must stay.
@@ -105,17 +97,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     first.Path = folder + "/first.ini";
     first.Load();
     if (!sameTree(fuzzed.Root(), first.Root())) {
-        fail("a loaded file does not save and load back to the same tree");
+        fuzz::fail("a loaded file does not save and load back to the same tree");
     }
     const std::string secondSave = savedText(first, folder + "/second.ini");
     TIniStore second;
     second.Path = folder + "/second.ini";
     second.Load();
     if (!sameTree(first.Root(), second.Root())) {
-        fail("a saved file does not load back to the same tree");
+        fuzz::fail("a saved file does not load back to the same tree");
     }
     if (savedText(second, folder + "/third.ini") != secondSave) {
-        fail("a saved file does not save back to the same bytes");
+        fuzz::fail("a saved file does not save back to the same bytes");
     }
     return 0;
 }

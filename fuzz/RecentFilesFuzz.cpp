@@ -5,9 +5,6 @@
 #include "IniStore.h"
 #include "MRUList.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 namespace {
 
 using velloquin::TMRUList;
@@ -68,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TMRUList second("MRU1");
     saveAndReload(first, fuzz::scratchFolder() + "/second.ini", secondStorage, second);
     if (entriesOf(second) != entriesOf(first)) {
-        std::fputs("the recent files save and load back different\n", stderr);
-        std::abort();
+        fuzz::fail("the recent files save and load back different");
     }
     return 0;
 }

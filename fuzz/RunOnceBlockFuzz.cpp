@@ -3,9 +3,6 @@
 #include "FuzzInput.h"
 #include "RunOnceBlock.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velloquin;
     const std::string_view received(reinterpret_cast<const char*>(data), size);
@@ -15,8 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const auto block = EncodeRunOnceBlock(*arguments);
     if (received.size() <= kRunOnceBlockSize && (!block || !received.starts_with(*block))) {
-        std::fputs("the arguments of a block do not make the block again\n", stderr);
-        std::abort();
+        fuzz::fail("the arguments of a block do not make the block again");
     }
     return 0;
 }

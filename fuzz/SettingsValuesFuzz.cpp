@@ -5,26 +5,13 @@
 #include "IniEntry.h"
 #include "IniValueText.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-namespace {
-
-[[noreturn]] void fail(const char* what) {
-    std::fputs(what, stderr);
-    std::fputc('\n', stderr);
-    std::abort();
-}
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace velloquin;
     const std::string_view text(reinterpret_cast<const char*>(data), size);
 
     if (const auto color = settings::TextToColor(text)) {
         if (settings::TextToColor(settings::ColorToText(*color)) != color) {
-            fail("a colour does not read back from its own text");
+            fuzz::fail("a colour does not read back from its own text");
         }
     }
 
@@ -35,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string& line = lines.front();
         const std::string written = line.substr(line.find('=') + 1);
         if (ParseScalarValue(written) != entry.Value()) {
-            fail("a scalar value does not read back from its own text");
+            fuzz::fail("a scalar value does not read back from its own text");
         }
     }
     return 0;

@@ -44,8 +44,12 @@ int main(int argc, char** argv) {
         return 1;
     }
 
+    // The application takes the style and deletes it at its end; the analyser
+    // cannot see that, and reports the leak on the statement after.
+    // NOLINTBEGIN(clang-analyzer-cplusplus.NewDeleteLeaks)
     QApplication::setStyle(new velloquin::ui::TApplicationStyle);
     velloquin::ui::TQtDialogService dialogs;
+    // NOLINTEND(clang-analyzer-cplusplus.NewDeleteLeaks)
     // The window keeps secrets for the session when no secret store answers.
     velloquin::settings::TSettingsStore store(velloquin::settings::TSecretFallback::SessionMemory);
     velloquin::ui::TForm1 window(dialogs, store, velloquin::settings::programFilesFolder());

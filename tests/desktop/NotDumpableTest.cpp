@@ -48,6 +48,7 @@ public:
         EXPECT_EQ(::pipe2(pipeEnds, O_CLOEXEC), 0);
         m_input = pipeEnds[1];
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (auto& word : words) {
             argv.push_back(word.data());
         }

@@ -72,10 +72,11 @@ void operator delete[](void* block, std::size_t /*size*/) noexcept {
 }
 
 #ifndef VELLOQUIN_ADDRESS_SANITIZER
+// glibc's own entry points, which the replacements below hand on to.
 extern "C" {
-void* __libc_malloc(std::size_t size);
-void* __libc_realloc(void* block, std::size_t size);
-void __libc_free(void* block);
+void* __libc_malloc(std::size_t size);               // NOLINT(bugprone-reserved-identifier)
+void* __libc_realloc(void* block, std::size_t size); // NOLINT(bugprone-reserved-identifier)
+void __libc_free(void* block);                       // NOLINT(bugprone-reserved-identifier)
 
 void free(void* block) {
     inspect(block);
