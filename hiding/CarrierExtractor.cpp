@@ -35,7 +35,7 @@ private:
     std::optional<HidingOutput> m_output;
 };
 
-// Large reads keep the scan at the speed of the search itself.
+// Large reads keep the extraction at the speed of the decryption.
 constexpr std::size_t kReadSize = 1024 * 1024;
 
 } // namespace

@@ -29,8 +29,9 @@ public:
     // carrier's size; returning false stops with EOperationCancelled and
     // nothing written.
     std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
-    // How much of the carrier the scan reads at a time. Tests make it tiny so
-    // that short carriers have many chunk borders for a marker to straddle.
+    // How much of the carrier the scan reads at a time: large reads keep the
+    // scan at the speed of the search itself. Tests make it tiny, so that short
+    // carriers have many chunk borders for a marker to straddle.
     std::size_t ScanChunkSize = 4 * 1024 * 1024;
 
     // Writes the hidden bytes to `outputPath` and returns how many there are.
