@@ -36,6 +36,9 @@ public:
     void messageBox(QWidget*, const QString& text) override { fail(text); }
     void warningBox(QWidget*, const QString&, const QString& text) override { fail(text); }
     bool confirmBox(QWidget*, const QString& text) override { return fail(text), false; }
+    std::optional<int> choiceBox(QWidget*, const QString& text, const QStringList&) override {
+        return fail(text), std::nullopt;
+    }
     void errorBox(QWidget*, const QString& text) override { fail(text); }
     void beep() override {}
     std::optional<QString> inputBox(QWidget*, const QString&, const QString& prompt, bool) override {

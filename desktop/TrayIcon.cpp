@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QWidget>
+#include <utility>
 
 namespace velloquin::desktop {
 
@@ -11,6 +12,14 @@ namespace {
 constexpr int kTrayWatchMs = 5000;
 
 } // namespace
+
+void bringForward(QWidget* window) {
+    // Leaving minimized keeps maximized or full screen, where showNormal would drop them.
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
 
 TTrayIcon::TTrayIcon(QWidget* window, Availability trayAvailable)
     : m_window(window), m_trayAvailable(std::move(trayAvailable)) {
@@ -45,15 +54,25 @@ void TTrayIcon::showIconWhenPossible() {
 
 void TTrayIcon::RestoreApp() {
     m_hiddenToTray = false;
-    m_window->showNormal();
-    m_window->raise();
-    m_window->activateWindow();
+    bringForward(m_window);
+    for (const QPointer<QWidget>& window : std::exchange(m_hiddenWindows, {})) {
+        if (window != nullptr) {
+            window->show();
+        }
+    }
 }
 
 void TTrayIcon::MinimizeApp() {
     if (m_trayAvailable()) {
         // Only the icon is left to bring the window back.
         m_hiddenToTray = true;
+        for (QObject* child : m_window->children()) {
+            auto* window = qobject_cast<QWidget*>(child);
+            if (window != nullptr && window->isWindow() && window->isVisible()) {
+                m_hiddenWindows.append(window);
+                window->hide();
+            }
+        }
         m_window->hide();
     } else {
         m_window->showMinimized();

@@ -1,5 +1,6 @@
 #include "CarrierEmbedder.h"
 
+#include "CarrierExtractor.h"
 #include "CarrierFiles.h"
 #include "CarrierMarker.h"
 #include "CipherErrors.h"
@@ -30,6 +31,12 @@ void refuseSpecialPassword(std::string_view specialPassword) {
 void TCarrierEmbedder::report(std::uint64_t done, std::uint64_t total) const {
     if (OnProgress && !OnProgress(done, total)) {
         throw EOperationCancelled("Twofish: Operation cancelled");
+    }
+}
+
+void TCarrierEmbedder::step(THidingStep step) const {
+    if (OnStep) {
+        OnStep(step);
     }
 }
 
@@ -67,16 +74,25 @@ void TCarrierEmbedder::HideText(const std::string& carrierPath, std::string_view
 
 void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hiddenSize, const Feed& feedHidden,
                             const std::string& outputPath, const THidingSecrets& secrets) {
-    HidingInput carrier(carrierPath, "carrier");
+    HidingInput carrier(carrierPath, "carrier", HidingInput::Kind::RegularFile);
     if (carrier.isSameFileAs(outputPath)) {
         throw EHidingError("The output file " + outputPath + " is the carrier file; choose another output file");
     }
-    const std::uint64_t total = carrier.size() + hiddenSize;
+    // The carrier is read twice: once for the check, once for the copy.
+    const std::uint64_t total = 2 * carrier.size() + hiddenSize;
     TTwofish cipher;
     const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+    TCarrierExtractor scan;
+    scan.OnProgress = [this, total](std::uint64_t scanned, std::uint64_t) {
+        report(scanned, total);
+        return true;
+    };
+    if (scan.FindMarker(carrier, marker)) {
+        throw EHidingError("This carrier already holds a message hidden with this special password.");
+    }
 
     HidingOutput output(outputPath);
-    std::uint64_t done = 0;
+    std::uint64_t done = carrier.size();
     report(done, total);
     for (std::uint64_t left = carrier.size(); left > 0;) {
         const std::uint64_t step = std::min(left, kCopyStep);
@@ -86,6 +102,7 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
         report(done, total);
     }
     output.write(marker);
+    step(THidingStep::CarrierCopied);
 
     prepareProgramCipher(cipher, secrets.key, secrets.password);
     CrLfLineSplitter lines([&](std::string_view line) {
@@ -100,7 +117,10 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     });
     lines.finish();
     cipher.Burn();
+    step(THidingStep::MessageWritten);
+    step(THidingStep::Syncing);
     output.commit();
+    step(THidingStep::Closing);
 }
 
 } // namespace velloquin

@@ -14,6 +14,15 @@ struct THidingSecrets {
     std::string_view specialPassword; // at least kMinSpecialPasswordLength characters
 };
 
+// The steps of an embedding or extraction, for a window to name as they come.
+enum class THidingStep {
+    CarrierCopied,  // the carrier is in the output; the message is being appended
+    MessageWritten, // the whole message is encrypted into the output
+    Syncing,        // the output is being put on the disk
+    Closing,        // the output has replaced the destination
+    MarkerFound,    // extraction: the marker is found; the message is being decrypted
+};
+
 // Writes a copy of a carrier file followed by the marker and the hidden lines:
 //
 //   carrier bytes | marker | line 1 CR LF line 2 CR LF ... line n CR LF
@@ -22,12 +31,17 @@ struct THidingSecrets {
 // radix-64 text form. The hidden bytes are split at CR LF only, and every
 // line, the last one included, is followed by CR LF, so extraction gives back
 // exactly the bytes hidden, whatever they are.
+//
+// A carrier that already holds a message under the same marker is refused:
+// the second message would run into the first.
 class TCarrierEmbedder {
 public:
     // Called now and then with the bytes read so far (carrier and hidden
     // bytes) and their total; returning false stops the embedding with
     // EOperationCancelled and nothing written.
     std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
+    // Called as each step begins; may be left empty.
+    std::function<void(THidingStep step)> OnStep;
 
     // Hides the bytes of the file `embedPath`.
     void HideFile(const std::string& carrierPath, const std::string& embedPath, const std::string& outputPath,
@@ -41,6 +55,7 @@ private:
     void hide(const std::string& carrierPath, std::uint64_t hiddenSize, const Feed& feedHidden,
               const std::string& outputPath, const THidingSecrets& secrets);
     void report(std::uint64_t done, std::uint64_t total) const;
+    void step(THidingStep step) const;
 };
 
 } // namespace velloquin

@@ -10,6 +10,7 @@
 #include "SecureWipe.h"
 #include "Twofish.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velloquin {
@@ -46,13 +47,14 @@ void TCarrierExtractor::report(std::uint64_t done, std::uint64_t total) const {
     }
 }
 
-std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier, std::string_view marker) {
+std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier, std::string_view marker,
+                                                           std::uint64_t from) {
     // Each chunk is searched together with the last M - 1 bytes of the one
     // before, so a marker across the border is found, and found first.
     std::string buffer(ScanChunkSize + marker.size(), '\0');
-    std::uint64_t bufferOffset = 0;
+    std::uint64_t bufferOffset = from;
     std::size_t kept = 0;
-    report(0, carrier.size());
+    report(from, carrier.size());
     for (;;) {
         const std::size_t got = carrier.readAt(buffer.data() + kept, ScanChunkSize, bufferOffset + kept);
         if (got == 0) {
@@ -73,7 +75,7 @@ std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier,
 
 std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, const std::string& outputPath,
                                          const THidingSecrets& secrets, std::string_view decryptPassword) {
-    if (HidingInput(carrierPath, "carrier").isSameFileAs(outputPath)) {
+    if (HidingInput(carrierPath, "carrier", HidingInput::Kind::RegularFile).isSameFileAs(outputPath)) {
         throw EHidingError("The output file " + outputPath + " is the carrier file; choose another output file");
     }
     OutputFileSink sink(outputPath);
@@ -85,13 +87,20 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     if (secrets.specialPassword.size() < kMinSpecialPasswordLength) {
         throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
     }
-    HidingInput carrier(carrierPath, "carrier");
+    HidingInput carrier(carrierPath, "carrier", HidingInput::Kind::RegularFile);
     TTwofish cipher;
     const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
     const auto found = FindMarker(carrier, marker);
     if (!found) {
         throw EHidingError("No hidden message found in " + carrierPath + " with this special password.");
     }
+    if (OnStep) {
+        OnStep(THidingStep::MarkerFound);
+    }
+    // The layout has no length: a message ends where the next one with the
+    // same marker begins, or else at the end of the file.
+    const std::uint64_t messageStart = *found + marker.size();
+    const std::uint64_t messageEnd = FindMarker(carrier, marker, messageStart).value_or(carrier.size());
 
     prepareProgramCipher(cipher, secrets.key, decryptPassword);
     std::uint64_t written = 0;
@@ -120,13 +129,16 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
         pending = std::string(line);
     });
     std::string chunk(kReadSize, '\0');
-    for (std::uint64_t offset = *found + marker.size();;) {
-        const std::size_t got = carrier.readAt(chunk.data(), chunk.size(), offset);
+    for (std::uint64_t offset = messageStart; offset < messageEnd;) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), messageEnd - offset));
+        const std::size_t got = carrier.readAt(chunk.data(), wanted, offset);
         if (got == 0) {
             break;
         }
         lines.feed({chunk.data(), got});
         offset += got;
+        // The scan is done; the bar stays full while the message is decrypted.
+        report(carrier.size(), carrier.size());
     }
     lines.finish();
     // A line break after the last line ends it and adds no empty line.
@@ -134,6 +146,9 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
         decryptLine(*pending);
     }
     cipher.Burn();
+    if (OnStep) {
+        OnStep(THidingStep::Syncing);
+    }
     output.commit();
     return written;
 }

@@ -22,13 +22,17 @@ public:
 
 // Finds the marker in a carrier and writes what it hides: the lines after
 // the first occurrence of the marker, decrypted in one chain, all or nothing,
-// joined by CR LF (a CR LF after the last line adds no empty line).
+// joined by CR LF (a CR LF after the last line adds no empty line). The
+// message ends at the end of the file, or where the same marker occurs again
+// (a second message hidden with the same special password).
 class TCarrierExtractor {
 public:
     // Called now and then with the carrier bytes scanned so far and the
     // carrier's size; returning false stops with EOperationCancelled and
     // nothing written.
     std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
+    // Called as each step begins; may be left empty.
+    std::function<void(THidingStep step)> OnStep;
     // How much of the carrier the scan reads at a time: large reads keep the
     // scan at the speed of the search itself. Tests make it tiny, so that short
     // carriers have many chunk borders for a marker to straddle.
@@ -45,8 +49,8 @@ public:
     std::uint64_t Extract(const std::string& carrierPath, THidingSink& sink, const THidingSecrets& secrets,
                           std::string_view decryptPassword);
 
-    // The offset of the first occurrence of `marker` in `carrier`, or none.
-    std::optional<std::uint64_t> FindMarker(HidingInput& carrier, std::string_view marker);
+    // The offset of the first occurrence of `marker` in `carrier` at or after `from`, or none.
+    std::optional<std::uint64_t> FindMarker(HidingInput& carrier, std::string_view marker, std::uint64_t from = 0);
 
 private:
     void report(std::uint64_t done, std::uint64_t total) const;

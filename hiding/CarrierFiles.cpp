@@ -10,7 +10,7 @@
 
 namespace velloquin {
 
-HidingInput::HidingInput(const std::string& path, const char* role) : m_path(path), m_role(role) {
+HidingInput::HidingInput(const std::string& path, const char* role, Kind kind) : m_path(path), m_role(role) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (m_fd >= 0 && ::fstat(m_fd, &info) == 0 && S_ISDIR(info.st_mode)) {
@@ -20,6 +20,11 @@ HidingInput::HidingInput(const std::string& path, const char* role) : m_path(pat
     }
     if (m_fd < 0) {
         throw EHidingError(std::string("Cannot open the ") + role + " file " + path + ": " + std::strerror(errno));
+    }
+    if (kind == Kind::RegularFile && !S_ISREG(info.st_mode)) {
+        ::close(m_fd);
+        throw EHidingError(std::string("The ") + role + " file " + path +
+                           " is not a regular file (a pipe, device or socket); save it to a file first");
     }
     m_size = static_cast<std::uint64_t>(info.st_size);
     m_device = info.st_dev;

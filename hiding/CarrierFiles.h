@@ -10,7 +10,11 @@ namespace velloquin {
 // Throws EHidingError "Cannot open the <role> file <path>: <reason>".
 class HidingInput {
 public:
-    HidingInput(const std::string& path, const char* role);
+    enum class Kind { AnyReadable, RegularFile };
+
+    // A carrier must be a regular file: its size and random access are what
+    // the copy and the scan rely on; a pipe or device would come out empty.
+    HidingInput(const std::string& path, const char* role, Kind kind = Kind::AnyReadable);
     ~HidingInput();
     HidingInput(const HidingInput&) = delete;
     HidingInput& operator=(const HidingInput&) = delete;

@@ -72,12 +72,19 @@ bool TCryptCommands::onTextPage() const {
     return m_context.pages->currentIndex() == 0;
 }
 
-void TCryptCommands::mnuEncryptClick() {
+bool TCryptCommands::checkEncryptionPassword() {
     const QString password = readSetting(*m_context.settings, settings::kEncryptionPassword);
     if (isMissing(password) || password.size() < 2) {
         m_context.dialogs->messageBox(m_context.window,
                                       QStringLiteral("Encryption password not valid.  Please enter one using "
                                                      "File->Options menu."));
+        return false;
+    }
+    return true;
+}
+
+void TCryptCommands::mnuEncryptClick() {
+    if (!checkEncryptionPassword()) {
         return;
     }
     if (onTextPage()) {
@@ -90,10 +97,19 @@ void TCryptCommands::mnuEncryptClick() {
 void TCryptCommands::mnuDecryptClick() {
     if (onTextPage()) {
         DecryptText();
-    } else {
-        ObtainDecryptPassword();
+    } else if (obtainUsableDecryptPassword()) {
         DecryptInputFile();
     }
+}
+
+bool TCryptCommands::obtainUsableDecryptPassword() {
+    ObtainDecryptPassword();
+    if (DecryptPassword.isEmpty()) {
+        // Cancel at the prompt, or an empty "dp": the IV would come from nothing.
+        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Password not valid"));
+        return false;
+    }
+    return true;
 }
 
 void TCryptCommands::ObtainDecryptPassword() {
@@ -164,9 +180,7 @@ void TCryptCommands::EncryptText() {
 }
 
 void TCryptCommands::DecryptText() {
-    ObtainDecryptPassword();
-    if (DecryptPassword.isEmpty()) {
-        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Password not valid"));
+    if (!obtainUsableDecryptPassword()) {
         return;
     }
     const BurnOnExit burn(TF1);

@@ -45,6 +45,10 @@ public:
     // Sets DecryptPassword: "dp", or what the user types when none is stored.
     void ObtainDecryptPassword();
     const QString& decryptPassword() const { return DecryptPassword; }
+    // ObtainDecryptPassword, refusing an empty one (or Cancel) with "Password not valid".
+    bool obtainUsableDecryptPassword();
+    // Whether "ep" holds a usable encryption password; refuses with the message otherwise.
+    bool checkEncryptionPassword();
     // The stored cipher key; throws with a message for the user when no secret store answers.
     SecretBuffer cipherKey();
 

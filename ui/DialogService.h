@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -20,6 +21,9 @@ public:
     virtual void warningBox(QWidget* parent, const QString& title, const QString& text) = 0;
     // Titled "Confirm", question icon, Yes and No; true for Yes.
     virtual bool confirmBox(QWidget* parent, const QString& text) = 0;
+    // Titled "Confirm", question icon, a button for each of `choices` and
+    // Cancel; the index of the choice, none on Cancel.
+    virtual std::optional<int> choiceBox(QWidget* parent, const QString& text, const QStringList& choices) = 0;
     // An error a command did not handle, titled "Velloquin".
     virtual void errorBox(QWidget* parent, const QString& text) = 0;
     virtual void beep() = 0;

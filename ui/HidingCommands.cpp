@@ -63,16 +63,27 @@ bool THidingCommands::checkSpecialPassword(const QString& specialPassword) {
 
 void THidingCommands::btnEncryptClick() {
     const QString specialPassword = m_hidePage->specialPasswordField()->text();
-    if (!checkSpecialPassword(specialPassword)) {
+    if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
         return;
     }
-    const QString carrier = m_hidePage->carrierField()->text();
+    const QString carrier = trimmedPath(m_hidePage->carrierField()->text());
     const QString output = trimmedPath(m_hidePage->outputField()->text());
     // The editor's own text when it holds some, else the embed file's bytes.
     QString text = m_context.editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    const bool hideEditorText = trimmedPath(text).size() >= 2;
+    bool hideEditorText = trimmedPath(text).size() >= 2;
     const QString embed = trimmedPath(m_hidePage->embedField()->text());
+    if (hideEditorText && !embed.isEmpty()) {
+        // Two secrets on offer: the user says which one is meant.
+        const auto choice = m_context.dialogs->choiceBox(
+            m_context.window,
+            QStringLiteral("Hide the text in the editor, or the file %1?").arg(QFileInfo(embed).fileName()),
+            {QStringLiteral("Hide the &text"), QStringLiteral("Hide the &file")});
+        if (!choice) {
+            return;
+        }
+        hideEditorText = *choice == 0;
+    }
     if (!hideEditorText && !QFileInfo(embed).isFile()) {
         m_context.dialogs->beep();
         m_context.dialogs->messageBox(m_context.window, QStringLiteral("Input (embed) file does not exist."));
@@ -115,7 +126,7 @@ void THidingCommands::btnEncryptClick() {
 
 void THidingCommands::btnExtractFileClick() {
     const QString specialPassword = m_extractPage->specialPasswordField()->text();
-    if (!checkSpecialPassword(specialPassword)) {
+    if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
         return;
     }
     const QString carrier = trimmedPath(m_extractPage->carrierField()->text());
@@ -124,9 +135,7 @@ void THidingCommands::btnExtractFileClick() {
         return;
     }
     const QString output = m_extractPage->outputField()->text();
-    m_crypt.ObtainDecryptPassword();
-    if (m_crypt.decryptPassword().isEmpty()) {
-        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Password not valid"));
+    if (!m_crypt.obtainUsableDecryptPassword()) {
         return;
     }
     auto secrets = std::make_shared<TJobSecrets>(

@@ -18,6 +18,7 @@
 #include "StorageErrors.h"
 #include "WindowTexts.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -276,8 +277,24 @@ void TForm1::FormShow() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    FormCloseQuery();
+    if (!m_closed) {
+        if (m_crypt->fileJobRunning() &&
+            !m_dialogs.confirmBox(this, QStringLiteral("A file operation is still running. Stop it and exit?"))) {
+            event->ignore();
+            return;
+        }
+        m_closed = true;
+        FormCloseQuery();
+        emit closed();
+    }
     event->accept();
+}
+
+void quitWhenClosed(TForm1& window) {
+    // A window hidden to the tray is not "the last window closed", so the
+    // end cannot be left to Qt's own rule.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QObject::connect(&window, &TForm1::closed, qApp, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
 void TForm1::FormCloseQuery() {

@@ -42,6 +42,10 @@ public:
     THidePage* hidePage() const { return m_hidePage; }
     TExtractPage* extractPage() const { return m_extractPage; }
 
+signals:
+    // Sent once, when the close steps have run: the program ends here.
+    void closed();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -85,6 +89,11 @@ private:
     QPointer<QWidget> m_preferences;
     QPointer<QWidget> m_about;
     bool m_shown = false;
+    bool m_closed = false;
 };
+
+// Ends the application's event loop once `window` has closed, however it was
+// closed and whether it was on screen or hidden to the tray.
+void quitWhenClosed(TForm1& window);
 
 } // namespace velloquin::ui

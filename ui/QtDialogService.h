@@ -11,6 +11,7 @@ public:
     void messageBox(QWidget* parent, const QString& text) override;
     void warningBox(QWidget* parent, const QString& title, const QString& text) override;
     bool confirmBox(QWidget* parent, const QString& text) override;
+    std::optional<int> choiceBox(QWidget* parent, const QString& text, const QStringList& choices) override;
     void errorBox(QWidget* parent, const QString& text) override;
     void beep() override;
     std::optional<QString> inputBox(QWidget* parent, const QString& caption, const QString& prompt,

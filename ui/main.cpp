@@ -53,13 +53,12 @@ int main(int argc, char** argv) {
     // The window keeps secrets for the session when no secret store answers.
     velloquin::settings::TSettingsStore store(velloquin::settings::TSecretFallback::SessionMemory);
     velloquin::ui::TForm1 window(dialogs, store, velloquin::settings::programFilesFolder());
+    velloquin::ui::quitWhenClosed(window);
     velloquin::desktop::TTrayIcon tray(&window);
     // The running copy drops the arguments and comes forward, unless it is hidden to the tray.
     QObject::connect(runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window, &tray] {
         if (!tray.hiddenToTray()) {
-            window.showNormal();
-            window.raise();
-            window.activateWindow();
+            velloquin::desktop::bringForward(&window);
         }
     });
     window.show();

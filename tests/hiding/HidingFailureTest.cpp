@@ -6,8 +6,11 @@
 #include "HidingSupport.h"
 #include "TestSupport.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velloquin;
 using test::kSecrets;
@@ -60,6 +63,15 @@ std::vector<FailureCase> failureCases() {
              TCarrierEmbedder().HideText(path(f, "carrier"), "x", path(f, "output"), shortSpecial);
          },
          "at least 10 characters"},
+        {"hide_carrier_is_a_pipe",
+         [](auto& f) { TCarrierEmbedder().HideText(path(f, "pipe"), "text", path(f, "output"), kSecrets); },
+         "is not a regular file"},
+        {"hide_carrier_is_a_device",
+         [](auto& f) { TCarrierEmbedder().HideText("/dev/zero", "text", path(f, "output"), kSecrets); },
+         "The carrier file /dev/zero is not a regular file"},
+        {"extract_carrier_is_a_pipe",
+         [](auto& f) { TCarrierExtractor().Extract(path(f, "pipe"), path(f, "output"), kSecrets, "secret"); },
+         "is not a regular file"},
         {"extract_carrier_missing",
          [](auto& f) { TCarrierExtractor().Extract(path(f, "missing"), path(f, "output"), kSecrets, "secret"); },
          "Cannot open the carrier file"},
@@ -93,6 +105,9 @@ TEST_P(FailureTest, LeavesNothingBehind) {
     writeFile(folder / "output", "previous output");
     writeFile(folder / "hidden", test::expectedCarrier("carrier", "one\r\ntwo"));
     writeFile(folder / "damaged", test::expectedCarrier("carrier", "one") + "short\r\n");
+    // A pipe with a writer, so that opening it for reading does not wait.
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    const int writer = ::open((folder / "pipe").c_str(), O_RDWR);
     const auto before = folder.fileNames();
     try {
         GetParam().run(folder);
@@ -100,6 +115,7 @@ TEST_P(FailureTest, LeavesNothingBehind) {
     } catch (const EHidingError& error) {
         EXPECT_THAT(error.what(), HasSubstr(GetParam().message));
     }
+    ::close(writer);
     EXPECT_EQ(readFile(folder / "output"), "previous output");
     EXPECT_EQ(folder.fileNames(), before);
 }

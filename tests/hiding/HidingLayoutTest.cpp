@@ -4,6 +4,8 @@
 #include "CarrierExtractor.h"
 #include "CarrierFiles.h"
 #include "CarrierMarker.h"
+#include "CipherErrors.h"
+#include "HidingErrors.h"
 #include "HidingSupport.h"
 #include "TestSupport.h"
 
@@ -102,6 +104,59 @@ TEST(Hiding, TheFirstMarkerWinsAlsoAcrossReadingChunks) {
         HidingInput input((folder / "carrier").string(), "carrier");
         EXPECT_EQ(TCarrierExtractor().FindMarker(input, marker), offset) << offset;
     }
+}
+
+TEST(Hiding, AMessageEndsWhereTheSameMarkerBeginsAgain) {
+    // Two messages under one special password, as an older copy could write
+    // them; with a 16-character password the second marker once decoded as
+    // part of the first message's last line.
+    for (const std::string special : {"my special pw", "0123456789abcdef"}) {
+        const THidingSecrets secrets{kSecrets.key, kSecrets.password, special};
+        TemporaryFolder folder;
+        writeFile(folder / "carrier",
+                  expectedCarrier(expectedCarrier("picture", "first\r\nmessage", secrets), "second", secrets));
+        TCarrierExtractor().Extract((folder / "carrier").string(), (folder / "back").string(), secrets, "secret");
+        EXPECT_EQ(readFile(folder / "back"), "first\r\nmessage") << special;
+    }
+}
+
+TEST(Hiding, ACarrierHoldingAMessageUnderTheSameMarkerIsRefused) {
+    TemporaryFolder folder;
+    writeFile(folder / "carrier", expectedCarrier("picture", "first"));
+    writeFile(folder / "out", "previous output");
+    try {
+        TCarrierEmbedder().HideText((folder / "carrier").string(), "second", (folder / "out").string(), kSecrets);
+        ADD_FAILURE() << "no error";
+    } catch (const EHidingError& error) {
+        EXPECT_STREQ(error.what(), "This carrier already holds a message hidden with this special password.");
+    }
+    EXPECT_EQ(readFile(folder / "out"), "previous output");
+
+    // Another special password makes another marker: that one is welcome.
+    const THidingSecrets other{kSecrets.key, kSecrets.password, "another special pw"};
+    TCarrierEmbedder().HideText((folder / "carrier").string(), "second", (folder / "out").string(), other);
+    TCarrierExtractor().Extract((folder / "out").string(), (folder / "back").string(), other, "secret");
+    EXPECT_EQ(readFile(folder / "back"), "second");
+}
+
+TEST(Hiding, CancelWhileDecryptingWritesNothing) {
+    TemporaryFolder folder;
+    std::string hidden;
+    for (int line = 0; line < 100000; ++line) {
+        hidden += "a line of the hidden message\r\n";
+    }
+    writeFile(folder / "carrier", expectedCarrier("picture", hidden));
+    TCarrierExtractor extractor;
+    bool decrypting = false;
+    extractor.OnStep = [&](THidingStep step) {
+        decrypting = decrypting || step == THidingStep::MarkerFound;
+    };
+    extractor.OnProgress = [&](std::uint64_t, std::uint64_t) {
+        return !decrypting;
+    };
+    EXPECT_THROW(extractor.Extract((folder / "carrier").string(), (folder / "back").string(), kSecrets, "secret"),
+                 EOperationCancelled);
+    EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"carrier"});
 }
 
 TEST(Hiding, CarriersBeyond4GiBAreScannedWhole) {

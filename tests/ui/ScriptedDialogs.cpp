@@ -49,6 +49,11 @@ bool ScriptedDialogs::confirmBox(QWidget*, const QString& text) {
     return answer;
 }
 
+std::optional<int> ScriptedDialogs::choiceBox(QWidget*, const QString& text, const QStringList& choices) {
+    boxes.push_back({QStringLiteral("choice"), choices.join(QLatin1Char('|')), text});
+    return take(choiceAnswers);
+}
+
 void ScriptedDialogs::errorBox(QWidget*, const QString& text) {
     boxes.push_back({QStringLiteral("error"), QStringLiteral("Velloquin"), text});
 }

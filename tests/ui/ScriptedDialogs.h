@@ -13,7 +13,7 @@ namespace velloquin::test {
 class ScriptedDialogs : public ui::TDialogService {
 public:
     struct Box {
-        QString kind; // "message", "warning", "confirm", "error", "input", "open", "save"
+        QString kind; // "message", "warning", "confirm", "choice", "error", "input", "open", "save"
         QString title;
         QString text;
     };
@@ -21,6 +21,8 @@ public:
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<std::optional<QString>> inputAnswers;
     std::deque<bool> confirmAnswers;
+    // Indexes of the choices a user picks; none is Cancel.
+    std::deque<std::optional<int>> choiceAnswers;
     std::vector<Box> boxes;
     int beeps = 0;
 
@@ -31,6 +33,7 @@ public:
     void messageBox(QWidget* parent, const QString& text) override;
     void warningBox(QWidget* parent, const QString& title, const QString& text) override;
     bool confirmBox(QWidget* parent, const QString& text) override;
+    std::optional<int> choiceBox(QWidget* parent, const QString& text, const QStringList& choices) override;
     void errorBox(QWidget* parent, const QString& text) override;
     void beep() override;
     std::optional<QString> inputBox(QWidget* parent, const QString& caption, const QString& prompt,
