@@ -44,6 +44,32 @@ struct TPlainText {
     TPlainText& operator=(const TPlainText&) = delete;
 };
 
+// The status text of each step, as the window has always named them.
+QString stepText(THidingStep step) {
+    switch (step) {
+    case THidingStep::CarrierCopied:
+        return QStringLiteral("Original file copied...Appending new data");
+    case THidingStep::MessageWritten:
+        return QStringLiteral("Richedit saved to file...");
+    case THidingStep::Syncing:
+        return QStringLiteral("Reading refile...");
+    case THidingStep::Closing:
+        return QStringLiteral("Closing refile...");
+    case THidingStep::MarkerFound:
+        return QStringLiteral("Extracting encrypted message...");
+    }
+    return {};
+}
+
+// Shows each step in the status pane; called on the job's thread.
+std::function<void(THidingStep)> showSteps(QLabel* statusPane) {
+    return [statusPane](THidingStep step) {
+        // Dropped when the window is gone before the text arrives.
+        QMetaObject::invokeMethod(
+            statusPane, [statusPane, step] { statusPane->setText(stepText(step)); }, Qt::QueuedConnection);
+    };
+}
+
 } // namespace
 
 THidingCommands::THidingCommands(const TWindowContext& context, TCryptCommands& crypt, THidePage* hidePage,
@@ -66,6 +92,7 @@ void THidingCommands::btnEncryptClick() {
     if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
         return;
     }
+    m_context.statusPane->setText(QStringLiteral("Processing started..."));
     const QString carrier = trimmedPath(m_hidePage->carrierField()->text());
     const QString output = trimmedPath(m_hidePage->outputField()->text());
     // The editor's own text when it holds some, else the embed file's bytes.
@@ -103,10 +130,12 @@ void THidingCommands::btnEncryptClick() {
     const std::string carrierPath = localPath(carrier);
     const std::string embedPath = localPath(embed);
     const std::string outputPath = localPath(output);
+    QLabel* statusPane = m_context.statusPane;
     m_crypt.startJob(
         [=](const TBackgroundJob::Progress& progress) {
             TCarrierEmbedder embedder;
             embedder.OnProgress = progress;
+            embedder.OnStep = showSteps(statusPane);
             if (hideEditorText) {
                 embedder.HideText(carrierPath, hidden->bytes, outputPath, secrets->view());
             } else {
@@ -129,12 +158,13 @@ void THidingCommands::btnExtractFileClick() {
     if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
         return;
     }
+    m_context.statusPane->setText(QStringLiteral("Processing started..."));
     const QString carrier = trimmedPath(m_extractPage->carrierField()->text());
-    if (!QFileInfo(carrier).isFile()) {
+    if (!QFileInfo::exists(carrier)) {
         m_context.dialogs->messageBox(m_context.window, QStringLiteral("Input file not found:") + carrier);
         return;
     }
-    const QString output = m_extractPage->outputField()->text();
+    const QString output = trimmedPath(m_extractPage->outputField()->text());
     if (!m_crypt.obtainUsableDecryptPassword()) {
         return;
     }
@@ -146,10 +176,12 @@ void THidingCommands::btnExtractFileClick() {
     const std::string outputPath = localPath(output);
     TScanProgressBar* progressBar = m_extractPage->progressBar();
     progressBar->start(static_cast<std::uint64_t>(QFileInfo(carrier).size()));
+    QLabel* statusPane = m_context.statusPane;
     m_crypt.startJob(
         [=](const TBackgroundJob::Progress& progress) {
             TCarrierExtractor extractor;
             extractor.OnProgress = progress;
+            extractor.OnStep = showSteps(statusPane);
             *size = extractor.Extract(carrierPath, outputPath, secrets->view(), secrets->decryptPassword.view());
         },
         QStringLiteral("Processing started..."),

@@ -139,6 +139,27 @@ TEST(Hiding, ACarrierHoldingAMessageUnderTheSameMarkerIsRefused) {
     EXPECT_EQ(readFile(folder / "back"), "second");
 }
 
+TEST(Hiding, StepsAreNamedInTheirOrder) {
+    TemporaryFolder folder;
+    writeFile(folder / "carrier", "picture");
+    std::vector<THidingStep> steps;
+    TCarrierEmbedder embedder;
+    embedder.OnStep = [&](THidingStep step) {
+        steps.push_back(step);
+    };
+    embedder.HideText((folder / "carrier").string(), "text", (folder / "out").string(), kSecrets);
+    EXPECT_EQ(steps, (std::vector{THidingStep::CarrierCopied, THidingStep::MessageWritten, THidingStep::Syncing,
+                                  THidingStep::Closing}));
+
+    steps.clear();
+    TCarrierExtractor extractor;
+    extractor.OnStep = [&](THidingStep step) {
+        steps.push_back(step);
+    };
+    extractor.Extract((folder / "out").string(), (folder / "back").string(), kSecrets, "secret");
+    EXPECT_EQ(steps, (std::vector{THidingStep::MarkerFound, THidingStep::Syncing}));
+}
+
 TEST(Hiding, CancelWhileDecryptingWritesNothing) {
     TemporaryFolder folder;
     std::string hidden;

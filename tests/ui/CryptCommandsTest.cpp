@@ -54,7 +54,9 @@ private slots:
     void filePagePathChecks();
     void filePageRoundTrip();
     void cancelledFileOperationLeavesNothing();
-    void closingDuringAFileOperationLeavesNothing();
+    void closingDuringAFileOperationAsksFirst();
+    void filePageDecryptionNeedsAPassword_data();
+    void filePageDecryptionNeedsAPassword();
 
 private:
     void waitForFileOperation();
@@ -291,11 +293,44 @@ void CryptCommandsTest::cancelledFileOperationLeavesNothing() {
     QVERIFY(f.action(QStringLiteral("mnuEncrypt"))->isEnabled());
 }
 
-void CryptCommandsTest::closingDuringAFileOperationLeavesNothing() {
+void CryptCommandsTest::closingDuringAFileOperationAsksFirst() {
     WindowFixture& f = *m_fixture;
     startLongEncryption();
-    f.closeWindow();
+    const QStringList question{QStringLiteral("A file operation is still running. Stop it and exit?")};
+    f.dialogs.confirmAnswers = {false};
+    QVERIFY(!f.window().close());
+    QCOMPARE(f.dialogs.texts(), question);
+    QVERIFY(f.window().isVisible());
+    QVERIFY(f.find(QStringLiteral("btnCancelJob"))->isVisible());
+
+    f.dialogs.clear();
+    f.dialogs.confirmAnswers = {true};
+    QVERIFY(f.window().close());
+    QCOMPARE(f.dialogs.texts(), question);
     QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("big.bin")});
+}
+
+void CryptCommandsTest::filePageDecryptionNeedsAPassword_data() {
+    QTest::addColumn<QString>("storedPassword"); // "-" stores none: the prompt is cancelled
+    QTest::newRow("cancel at the prompt") << "-";
+    QTest::newRow("empty password stored") << "";
+}
+
+void CryptCommandsTest::filePageDecryptionNeedsAPassword() {
+    QFETCH(QString, storedPassword);
+    WindowFixture& f = *m_fixture;
+    if (storedPassword != QStringLiteral("-")) {
+        f.setSetting(settings::kDecryptionPassword, storedPassword);
+    }
+    test::writeBytes(f.workPath(QStringLiteral("in.vq")), QByteArray(64, 'x'));
+    f.pages()->setCurrentIndex(1);
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("in.vq")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("out.txt")));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForFileOperation();
+    QVERIFY(f.dialogs.texts().endsWith(QStringLiteral("Password not valid")));
+    QVERIFY(f.status() != QStringLiteral("Decryption complete..."));
+    QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("in.vq")});
 }
 
 QTEST_MAIN(CryptCommandsTest)

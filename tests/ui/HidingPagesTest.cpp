@@ -30,6 +30,10 @@ private slots:
     void refusals_data();
     void refusals();
     void cancelledScanWritesNothing();
+    void noEncryptionPasswordIsRefused();
+    void bothAnEmbedFileAndTextAskWhichToHide_data();
+    void bothAnEmbedFileAndTextAskWhichToHide();
+    void pathsAreTrimmed();
     void chooseButtons_data();
     void chooseButtons();
 
@@ -200,6 +204,76 @@ void HidingPagesTest::cancelledScanWritesNothing() {
     QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
     QCOMPARE(workFiles(), (QStringList{QStringLiteral("big.png"), QStringLiteral("carrier.png")}));
     QVERIFY(f.find<QPushButton>(QStringLiteral("btnExtractFile"))->isEnabled());
+}
+
+void HidingPagesTest::noEncryptionPasswordIsRefused() {
+    // The fixture of this test stores none: "n/a" is no password.
+    m_fixture = std::make_unique<WindowFixture>();
+    m_fixture->start();
+    WindowFixture& f = *m_fixture;
+    writeBytes(f.workPath(QStringLiteral("carrier.png")), QByteArray(5000, 'c'));
+    f.editor()->setPlainText(QStringLiteral("a secret"));
+    fillHidePage(QStringLiteral("0123456789"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    fillExtractPage(f.workPath(QStringLiteral("carrier.png")), QStringLiteral("0123456789"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    const QString refusal =
+        QStringLiteral("Encryption password not valid.  Please enter one using File->Options menu.");
+    QCOMPARE(f.dialogs.texts(), (QStringList{refusal, refusal}));
+    QCOMPARE(workFiles(), QStringList{QStringLiteral("carrier.png")});
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("a secret"));
+}
+
+void HidingPagesTest::bothAnEmbedFileAndTextAskWhichToHide_data() {
+    QTest::addColumn<int>("choice");        // -1: Cancel
+    QTest::addColumn<QByteArray>("hidden"); // empty: nothing written
+    QTest::newRow("the text") << 0 << QByteArray("typed text");
+    QTest::newRow("the file") << 1 << QByteArray("file text");
+    QTest::newRow("cancel") << -1 << QByteArray();
+}
+
+void HidingPagesTest::bothAnEmbedFileAndTextAskWhichToHide() {
+    QFETCH(int, choice);
+    QFETCH(QByteArray, hidden);
+    WindowFixture& f = *m_fixture;
+    writeBytes(f.workPath(QStringLiteral("embed.txt")), "file text");
+    f.editor()->setPlainText(QStringLiteral("typed text"));
+    fillHidePage(QStringLiteral("0123456789"));
+    f.field(QStringLiteral("txtEmbedFile"))->setText(f.workPath(QStringLiteral("embed.txt")));
+    f.dialogs.choiceAnswers.push_back(choice < 0 ? std::nullopt : std::optional<int>(choice));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Hide the text in the editor, or the file embed.txt?")});
+    QCOMPARE(f.dialogs.boxes.front().title, QStringLiteral("Hide the &text|Hide the &file"));
+    if (hidden.isEmpty()) {
+        QVERIFY(!QFile::exists(f.workPath(QStringLiteral("hidden.png"))));
+        QCOMPARE(f.editor()->toPlainText(), QStringLiteral("typed text"));
+        return;
+    }
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("0123456789"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), hidden);
+}
+
+void HidingPagesTest::pathsAreTrimmed() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("typed text"));
+    fillHidePage(QStringLiteral("0123456789"));
+    f.field(QStringLiteral("txtIP1hide"))
+        ->setText(QStringLiteral("  ") + f.workPath(QStringLiteral("carrier.png")) + QStringLiteral(" \t"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("0123456789"));
+    f.field(QStringLiteral("txtOPextract"))
+        ->setText(QStringLiteral(" ") + f.workPath(QStringLiteral("message.txt")) + QStringLiteral("  "));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList());
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("typed text"));
+    QCOMPARE(workFiles(),
+             (QStringList{QStringLiteral("carrier.png"), QStringLiteral("hidden.png"), QStringLiteral("message.txt")}));
 }
 
 void HidingPagesTest::chooseButtons_data() {
