@@ -4,6 +4,7 @@
 // at all), and a 1 GiB encryption from the File page against velloquin-cli
 // encrypt-file on the same file. Each figure is the best of a few runs.
 #include "DialogService.h"
+#include "DocumentFile.h"
 #include "MainWindow.h"
 #include "SettingsStore.h"
 
@@ -122,6 +123,21 @@ int main(int argc, char** argv) {
     auto* editor = window.findChild<QPlainTextEdit*>(QStringLiteral("RichEdit1"));
     auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     QAction* encrypt = window.findChild<QAction*>(QStringLiteral("mnuEncrypt"));
+
+    // How long the editor holds the window to show one long line: the
+    // longest line a document may have to be loaded comes from this.
+    for (const int length : {16 * 1024, 64 * 1024, 128 * 1024, 256 * 1024}) {
+        const QString line(length, u'x');
+        const double shown = bestSeconds(
+            1, [&] { editor->clear(); },
+            [&] {
+                editor->setPlainText(line);
+                editor->viewport()->repaint();
+            });
+        std::printf("one line of %d characters shown in the editor: %.3f s%s\n", length, shown,
+                    length == velloquin::ui::kMaxEditorLineLength ? " (the longest line a document may have)" : "");
+    }
+    editor->clear();
 
     const QString plain = plainLines();
     editor->setPlainText(plain);

@@ -11,6 +11,7 @@
 #include "SettingsErrors.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "TextEditor.h"
 #include "WindowTexts.h"
 
 #include <QFile>

@@ -4,6 +4,7 @@
 #include "DocumentFile.h"
 #include "FilePage.h"
 #include "MRUSection.h"
+#include "TextEditor.h"
 #include "WindowTexts.h"
 
 #include <QFile>
@@ -29,7 +30,8 @@ TDocumentCommands::TDocumentCommands(const TWindowContext& context, TMRUSection&
     : m_context(context), m_recentFiles(recentFiles) {}
 
 void TDocumentCommands::mnuNewClick() {
-    m_context.editor->clear();
+    m_context.editor->replaceText(QString());
+    m_finalLineBreak = false;
     m_context.statusPane->clear();
     m_currentFileName.clear();
     m_encoding = TTextEncoding::Utf8;
@@ -41,26 +43,30 @@ void TDocumentCommands::mnuOpenClick() {
     if (!path) {
         return;
     }
+    m_recentFiles.Add(localPath(*path), 0);
     if (isTextDocument(*path) && loadIntoEditor(*path)) {
         m_context.statusPane->setText(fileNameOf(*path) + QStringLiteral(" loaded..."));
-    } else {
-        const QString status = m_context.statusPane->text();
-        m_context.editor->clear();
-        m_encoding = TTextEncoding::Utf8;
-        m_context.statusPane->setText(status);
-        m_context.filePage->inputField()->setText(*path);
-        m_context.pages->setCurrentWidget(m_context.filePage);
-        m_context.filePage->outputField()->setFocus();
+        becomeTheDocument(*path);
+        return;
     }
-    m_currentFileName = *path;
-    showDocumentCaption(*path);
-    m_recentFiles.Add(localPath(*path), 0);
+    // A file the editor did not load never becomes the document, so that Save
+    // cannot write the editor's text over it.
+    const QString status = m_context.statusPane->text();
+    m_context.editor->replaceText(QString());
+    m_context.statusPane->setText(status);
+    m_context.filePage->inputField()->setText(*path);
+    m_context.pages->setCurrentWidget(m_context.filePage);
+    m_context.filePage->outputField()->setFocus();
 }
 
 void TDocumentCommands::MRU1Click(const QString& path) {
     if (loadIntoEditor(path)) {
         m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" loaded..."));
+        becomeTheDocument(path);
     }
+}
+
+void TDocumentCommands::becomeTheDocument(const QString& path) {
     m_currentFileName = path;
     showDocumentCaption(path);
 }
@@ -87,8 +93,9 @@ bool TDocumentCommands::loadIntoEditor(const QString& path) {
                                       QStringLiteral(": put on the File page..."));
         return false;
     }
-    m_context.editor->setPlainText(content.text);
+    m_context.editor->replaceText(content.text);
     m_encoding = content.encoding;
+    m_finalLineBreak = content.endsWithLineBreak;
     return true;
 }
 
@@ -134,6 +141,9 @@ void TDocumentCommands::saveTo(const QString& path) {
     // The document's own text: toPlainText() would turn no-break spaces into spaces.
     QString text = m_context.editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u'\n');
+    if (m_finalLineBreak) {
+        text += u'\n';
+    }
     writeDocument(path, text, m_encoding);
     m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" saved..."));
     showDocumentCaption(path);

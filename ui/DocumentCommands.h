@@ -32,6 +32,8 @@ private:
     // Loads `path` into the editor; a file that is not for the editor goes to
     // the File page's input field instead. True when the editor took it.
     bool loadIntoEditor(const QString& path);
+    // The loaded file is now the current document, named in the caption.
+    void becomeTheDocument(const QString& path);
     bool hasEnoughText();
     void saveTo(const QString& path);
     void showDocumentCaption(const QString& path);
@@ -40,6 +42,8 @@ private:
     TMRUSection& m_recentFiles;
     QString m_currentFileName;
     TTextEncoding m_encoding = TTextEncoding::Utf8;
+    // The document's file ended in a line break, which Save writes back.
+    bool m_finalLineBreak = false;
 };
 
 } // namespace velloquin::ui

@@ -1,13 +1,29 @@
 #include "DocumentFile.h"
 
 #include "ReplacementFile.h"
+#include "TextEditor.h"
 #include "WindowTexts.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <stdexcept>
 
 namespace velloquin::ui {
+
+namespace {
+
+qsizetype longestLine(const QString& text) {
+    qsizetype longest = 0;
+    qsizetype start = 0;
+    for (qsizetype end = text.indexOf(u'\n'); end >= 0; end = text.indexOf(u'\n', start)) {
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return std::max(longest, text.size() - start);
+}
+
+} // namespace
 
 TDocumentContent readDocument(const QString& path) {
     QFile file(path);
@@ -27,7 +43,17 @@ TDocumentContent readDocument(const QString& path) {
     TDecodedText decoded = decodeText(bytes);
     decoded.text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     decoded.text.replace(u'\r', u'\n');
-    return {std::move(decoded.text), decoded.encoding, {}};
+    // Other line breaks than the editor's would stay inside a line there.
+    decoded.text = withPlainLineBreaks(std::move(decoded.text));
+    if (longestLine(decoded.text) > kMaxEditorLineLength) {
+        return {
+            {}, TTextEncoding::Utf8, QStringLiteral("has a line longer than %1 characters").arg(kMaxEditorLineLength)};
+    }
+    const bool endsWithLineBreak = decoded.text.endsWith(u'\n');
+    if (endsWithLineBreak) {
+        decoded.text.chop(1);
+    }
+    return {std::move(decoded.text), decoded.encoding, {}, endsWithLineBreak};
 }
 
 void writeDocument(const QString& path, const QString& text, TTextEncoding encoding) {

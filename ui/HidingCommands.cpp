@@ -11,6 +11,7 @@
 #include "SecureWipe.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
+#include "TextEditor.h"
 #include "WindowTexts.h"
 
 #include <QFile>
@@ -195,11 +196,13 @@ void THidingCommands::btnExtractFileClick() {
 void THidingCommands::showExtractedMessage(const QString& outputPath, std::uint64_t size) {
     const TDocumentContent content = readDocument(outputPath);
     if (content.refusal.isEmpty()) {
-        m_context.editor->setPlainText(content.text);
+        m_context.editor->replaceText(content.text);
         m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
     } else {
-        m_context.statusPane->setText(
-            QStringLiteral("%1 bytes written to %2...").arg(size).arg(fileNameOf(outputPath)));
+        // The reason the message stays out of the editor comes with it.
+        m_context.statusPane->setText(QStringLiteral("%1 bytes written to %2; it %3, so it is not shown...")
+                                          .arg(size)
+                                          .arg(fileNameOf(outputPath), content.refusal));
     }
 }
 

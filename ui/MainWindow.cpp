@@ -16,6 +16,7 @@
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
 #include "StorageErrors.h"
+#include "TextEditor.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
@@ -126,7 +127,7 @@ void TForm1::buildPages() {
     m_pages = new QTabWidget;
     m_pages->setObjectName(QStringLiteral("PageControl1"));
     m_pages->tabBar()->setMouseTracking(true);
-    RichEdit1 = new QPlainTextEdit;
+    RichEdit1 = new TTextEditor;
     RichEdit1->setObjectName(QStringLiteral("RichEdit1"));
     RichEdit1->setAccessibleName(QStringLiteral("Text"));
     RichEdit1->setLineWrapMode(QPlainTextEdit::WidgetWidth);

@@ -28,6 +28,7 @@ class TFilePage;
 class THidingCommands;
 class THidePage;
 class TRecentFilesMenu;
+class TTextEditor;
 
 // The main window: menus, toolbar, the four pages and the status bar, and
 // the steps run when it is created, first shown and closed.
@@ -75,7 +76,7 @@ private:
     std::unique_ptr<TRecentFilesMenu> m_recentMenu;
 
     QTabWidget* m_pages = nullptr;
-    QPlainTextEdit* RichEdit1 = nullptr;
+    TTextEditor* RichEdit1 = nullptr;
     TFilePage* m_filePage = nullptr;
     THidePage* m_hidePage = nullptr;
     TExtractPage* m_extractPage = nullptr;

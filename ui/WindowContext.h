@@ -2,7 +2,6 @@
 
 class QLabel;
 class QMainWindow;
-class QPlainTextEdit;
 class QTabWidget;
 
 namespace velloquin::settings {
@@ -13,13 +12,14 @@ namespace velloquin::ui {
 
 class TDialogService;
 class TFilePage;
+class TTextEditor;
 
 // What the command classes share of the main window.
 struct TWindowContext {
     QMainWindow* window;
     TDialogService* dialogs;
     settings::TSettingsStore* settings;
-    QPlainTextEdit* editor;
+    TTextEditor* editor;
     QTabWidget* pages;
     TFilePage* filePage;
     QLabel* statusPane;

@@ -4,6 +4,7 @@
 #include "PrivateDesktopSession.h"
 #include "WindowFixture.h"
 
+#include <QClipboard>
 #include <QMenu>
 #include <QMimeData>
 #include <QtTest>
@@ -32,6 +33,11 @@ private slots:
     void drops_data();
     void drops();
     void caretPosition();
+    void saveNeverWritesOverAFileTheEditorDidNotLoad();
+    void replacingTheTextIsOneUndoStep_data();
+    void replacingTheTextIsOneUndoStep();
+    void aFinalLineBreakMakesNoEmptyLineAndIsSavedBack();
+    void everyLineSeparatorIsALineBreak();
 
 private:
     void drop(const QStringList& paths);
@@ -106,6 +112,11 @@ void DocumentCommandsTest::openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage
     QTest::newRow("picture") << "photo.jpg" << QByteArray("\xff\xd8\xff") << false << "";
     QTest::newRow("text document with NUL bytes")
         << "binary.txt" << QByteArray("a\0b", 3) << false << "binary.txt holds binary data: put on the File page...";
+    QTest::newRow("text document with a very long line")
+        << "long.txt" << (QByteArray("short\r\n") + QByteArray(64 * 1024 + 1, 'x')) << false
+        << "long.txt has a line longer than 65536 characters: put on the File page...";
+    QTest::newRow("the longest line the editor takes")
+        << "long enough.txt" << QByteArray(64 * 1024, 'x') << true << "long enough.txt loaded...";
 }
 
 void DocumentCommandsTest::openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage() {
@@ -120,7 +131,9 @@ void DocumentCommandsTest::openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage
     f.dialogs.fileAnswers.push_back(path);
     f.trigger(QStringLiteral("mnuOpen"));
 
-    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - ") + QFileInfo(path).fileName());
+    // A file the editor did not load does not become the document.
+    QCOMPARE(f.window().windowTitle(),
+             loaded ? QStringLiteral("Velloquin - ") + QFileInfo(path).fileName() : QStringLiteral("Velloquin"));
     QCOMPARE(f.status(), status);
     if (loaded) {
         QCOMPARE(f.editor()->toPlainText(), QString::fromUtf8(content).replace(QStringLiteral("\r\n"), "\n"));
@@ -270,6 +283,89 @@ void DocumentCommandsTest::caretPosition() {
     cursor.setPosition(2);
     f.editor()->setTextCursor(cursor);
     QCOMPARE(f.status(), QStringLiteral("Ln: 1: Col: 3"));
+}
+
+void DocumentCommandsTest::saveNeverWritesOverAFileTheEditorDidNotLoad() {
+    WindowFixture& f = *m_fixture;
+    const QString letter = openDocument(QStringLiteral("letter.txt"), "old");
+    const QString photo = openDocument(QStringLiteral("photo.jpg"), "\xff\xd8\xff");
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - letter.txt"));
+    f.pages()->setCurrentIndex(0);
+    f.editor()->setPlainText(QStringLiteral("new words"));
+    f.dialogs.clear();
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(f.dialogs.texts(),
+             QStringList{QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(letter)});
+    QCOMPARE(readBytes(letter), QByteArray("new words"));
+    QCOMPARE(readBytes(photo), QByteArray("\xff\xd8\xff"));
+}
+
+void DocumentCommandsTest::replacingTheTextIsOneUndoStep_data() {
+    QTest::addColumn<QString>("command");
+    QTest::newRow("new") << "mnuNew";
+    QTest::newRow("open") << "mnuOpen";
+    QTest::newRow("open of a file for the File page") << "mnuOpen picture";
+    QTest::newRow("reopen") << "reopen";
+}
+
+void DocumentCommandsTest::replacingTheTextIsOneUndoStep() {
+    QFETCH(QString, command);
+    WindowFixture& f = *m_fixture;
+    const QString other = openDocument(QStringLiteral("other.txt"), "other text");
+    f.editor()->selectAll();
+    QTest::keyClicks(f.editor(), QStringLiteral("my words"));
+    if (command == QStringLiteral("reopen")) {
+        f.find<QMenu>(QStringLiteral("mnuReopen"))->actions().front()->trigger();
+        QTRY_COMPARE(f.editor()->toPlainText(), QStringLiteral("other text"));
+    } else if (command.startsWith(QStringLiteral("mnuOpen"))) {
+        openDocument(command.endsWith(QStringLiteral("picture")) ? QStringLiteral("photo.jpg")
+                                                                 : QStringLiteral("letter.txt"),
+                     "\xff\xd8\xff");
+    } else {
+        f.trigger(command);
+    }
+    QVERIFY(f.editor()->toPlainText() != QStringLiteral("my words"));
+    f.editor()->undo();
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("my words"));
+}
+
+void DocumentCommandsTest::aFinalLineBreakMakesNoEmptyLineAndIsSavedBack() {
+    WindowFixture& f = *m_fixture;
+    for (const QByteArray& content : {QByteArray("one\r\ntwo\r\n"), QByteArray("one\r\ntwo")}) {
+        const QString path = openDocument(QStringLiteral("lines.txt"), content);
+        QCOMPARE(f.editor()->blockCount(), 2);
+        QCOMPARE(f.editor()->toPlainText(), QStringLiteral("one\ntwo"));
+        f.dialogs.confirmAnswers.push_back(true);
+        f.trigger(QStringLiteral("mnuSave"));
+        QCOMPARE(readBytes(path), content);
+    }
+}
+
+void DocumentCommandsTest::everyLineSeparatorIsALineBreak() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setFocus();
+    QTest::keyClicks(f.editor(), QStringLiteral("one"));
+    QTest::keyClick(f.editor(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(f.editor(), QStringLiteral("two"));
+    QCOMPARE(f.status(), QStringLiteral("Ln: 2: Col: 4"));
+
+    auto* pasted = new QMimeData; // the clipboard takes it
+    pasted->setText(QStringLiteral("\u2028three\u2029four"));
+    QApplication::clipboard()->setMimeData(pasted);
+    f.editor()->paste();
+    QApplication::clipboard()->clear();
+
+    const QString typed = f.editor()->document()->toRawText();
+    QCOMPARE(typed, QStringLiteral("one\u2029two\u2029three\u2029four"));
+
+    const QString path = f.workPath(QStringLiteral("separators.txt"));
+    f.dialogs.fileAnswers.push_back(path);
+    f.trigger(QStringLiteral("mnuSaveAs"));
+    QCOMPARE(readBytes(path), QByteArray("one\r\ntwo\r\nthree\r\nfour"));
+    openDocument(QStringLiteral("opened.txt"), "a\xe2\x80\xa8"
+                                               "b");
+    QCOMPARE(f.editor()->blockCount(), 2);
 }
 
 QTEST_MAIN(DocumentCommandsTest)

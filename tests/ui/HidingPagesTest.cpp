@@ -107,12 +107,17 @@ void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
     // The editor shows its text encrypted, as the line pass does.
     QCOMPARE(f.editor()->toPlainText(), encrypted.join(u'\n'));
 
-    f.editor()->clear();
+    f.editor()->selectAll();
+    QTest::keyClicks(f.editor(), QStringLiteral("draft"));
     fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("Meet at noon\r\n\r\nBring the key"));
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Meet at noon\n\nBring the key"));
+    // One undo brings back what the editor held before.
+    f.editor()->undo();
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("draft"));
+    f.editor()->redo();
     QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
     auto* bar = f.find<velloquin::ui::TScanProgressBar>(QStringLiteral("progressbar1"));
     QCOMPARE(bar->total(), std::uint64_t{5000} + 22 + 3 * 2 + 22 * 2);
@@ -136,7 +141,8 @@ void HidingPagesTest::hidesAnEmbedFileByteForByte() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), binary);
-    QCOMPARE(f.status(), QStringLiteral("3009 bytes written to message.txt..."));
+    QCOMPARE(f.status(),
+             QStringLiteral("3009 bytes written to message.txt; it holds binary data, so it is not shown..."));
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral(" \n x \n"));
 }
 
