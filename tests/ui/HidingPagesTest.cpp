@@ -114,15 +114,14 @@ void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("Meet at noon\r\n\r\nBring the key"));
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Meet at noon\n\nBring the key"));
-    // One undo brings back what the editor held before.
-    f.editor()->undo();
-    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("draft"));
-    f.editor()->redo();
     QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
     auto* bar = f.find<velloquin::ui::TScanProgressBar>(QStringLiteral("progressbar1"));
     QCOMPARE(bar->total(), std::uint64_t{5000} + 22 + 3 * 2 + 22 * 2);
     QCOMPARE(bar->position(), bar->total());
     QVERIFY(f.dialogs.texts().isEmpty());
+    // One undo brings back what the editor held before.
+    f.editor()->undo();
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("draft"));
 }
 
 void HidingPagesTest::hidesAnEmbedFileByteForByte() {
