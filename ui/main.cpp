@@ -25,7 +25,6 @@ int main(int argc, char** argv) {
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velloquin"));
     QApplication::setApplicationName(QStringLiteral("Velloquin"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Velloquin"));
     QApplication::setApplicationVersion(QStringLiteral(VELLOQUIN_VERSION));
     // Lets the desktop match the window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velloquin.Velloquin"));

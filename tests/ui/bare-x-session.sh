@@ -8,7 +8,7 @@ set -euo pipefail
 window_program=$1
 cli_program=$2
 
-for tool in Xvfb xdotool; do
+for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
@@ -65,6 +65,12 @@ focus 'Save File'
 xdotool type --delay 10 "$work/secret"; xdotool key Return
 sleep 0.5
 focus '^Velloquin - secret.txt$'
+# The caption is the program's own, with nothing added by the toolkit.
+caption=$(xprop -id "$(window_named '^Velloquin - secret.txt$')" _NET_WM_NAME)
+if [ "$caption" != '_NET_WM_NAME(UTF8_STRING) = "Velloquin - secret.txt"' ]; then
+    echo "the caption reads: $caption" >&2
+    exit 1
+fi
 xdotool key ctrl+q
 
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
