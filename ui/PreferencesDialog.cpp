@@ -96,10 +96,10 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
         QStringLiteral("Use this as the default password to decrypt all files.  You can change this at any time.")));
     m_cipherKey = maskedField(QStringLiteral("txtCipherKey"), QStringLiteral("Cipher key:"));
     addField(QStringLiteral("Cipher key:"), m_cipherKey);
-    auto* keyNote = new QLabel(QStringLiteral("The cipher key is what protects your text: the password changes only "
-                                              "its first block. Leave it empty for the built-in key."));
-    keyNote->setWordWrap(true);
-    layout->addWidget(keyNote);
+    m_keyNote = new QLabel;
+    m_keyNote->setObjectName(QStringLiteral("lblCipherKeyNote"));
+    m_keyNote->setWordWrap(true);
+    layout->addWidget(m_keyNote);
     m_secretPlace = new QLabel;
     m_secretPlace->setObjectName(QStringLiteral("lblSecretPlace"));
     m_secretPlace->setWordWrap(true);
@@ -158,6 +158,12 @@ void TfrmPrefs::showEvent(QShowEvent* event) {
 
 void TfrmPrefs::FormShow() {
     const bool keyring = m_store.SecretStorage() == settings::TSecretStorage::SecretStore;
+    const QString keyRole =
+        QStringLiteral("The cipher key is what protects your text: the password changes only its first block. ");
+    // Without a store the built-in key is never assumed: the user's own key may be in the store that is silent.
+    m_keyNote->setText(keyRole + (keyring ? QStringLiteral("Leave it empty for the built-in key.")
+                                          : QStringLiteral("Encrypt and Decrypt need it entered here for this "
+                                                           "session, since yours may be in the secret store.")));
     m_secretPlace->setText(keyring ? QStringLiteral("Passwords and the cipher key are kept in the desktop's secret "
                                                     "store.")
                                    : QStringLiteral("No secret store answered: passwords and the cipher key are kept "

@@ -44,6 +44,7 @@ private:
     QComboBox* m_fontColor;
     QSpinBox* m_fontSize;
     QLabel* m_secretPlace;
+    QLabel* m_keyNote;
     bool m_shown = false;
 };
 

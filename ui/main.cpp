@@ -17,8 +17,20 @@
 
 int main(int argc, char** argv) {
     velloquin::keepMemoryPrivate();
-    // Answered before the application object exists: it needs no display.
-    if (std::find(argv + 1, argv + argc, std::string_view("--version")) != argv + argc) {
+    // Answered before the application object exists: they need no display.
+    const auto given = [&](std::string_view option) { return std::find(argv + 1, argv + argc, option) != argv + argc; };
+    if (given("--help") || given("-h")) {
+        std::printf("Usage: velloquin [--version] [--help]\n"
+                    "Encrypts and decrypts texts and files with Twofish, and hides a text in a copy of any file.\n"
+                    "Starts the window; a second start brings the running one forward.\n"
+                    "\n"
+                    "  --version  print the version and quit\n"
+                    "  --help     print this text and quit\n"
+                    "\n"
+                    "For scripts, see velloquin-cli --help.\n");
+        return 0;
+    }
+    if (given("--version")) {
         std::printf("velloquin %s\n", VELLOQUIN_VERSION);
         return 0;
     }

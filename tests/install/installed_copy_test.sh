@@ -47,6 +47,8 @@ done
 
 [ "$("$prefix/bin/velloquin-cli" --version)" = "velloquin-cli $version" ] || fail "velloquin-cli --version"
 [ "$("$prefix/bin/velloquin" --version)" = "velloquin $version" ] || fail "velloquin --version"
+help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/velloquin" --help) || fail "velloquin --help without a display"
+[[ "$help" == "Usage: velloquin [--version] [--help]"* ]] || fail "velloquin --help prints: $help"
 
 # The installed command-line tool works on its own, with no secret store.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus

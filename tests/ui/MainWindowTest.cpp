@@ -225,6 +225,7 @@ void MainWindowTest::preferencesIsOneWindowAndRereadsTheSettings() {
     QCOMPARE(first->findChild<QLineEdit*>(QStringLiteral("confirmep"))->text(), QStringLiteral("stored"));
     QCOMPARE(first->findChild<QSpinBox*>(QStringLiteral("seFontSz"))->value(), 11);
     QVERIFY(first->findChild<QLabel*>(QStringLiteral("lblSecretPlace"))->text().contains("secret store"));
+    QVERIFY(first->findChild<QLabel*>(QStringLiteral("lblCipherKeyNote"))->text().endsWith("the built-in key."));
     first->close();
     QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
     f.setSetting(settings::kFontSize, QStringLiteral("12"));
