@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "HoverButton.h"
 #include "PaintedIcons.h"
+#include "PathField.h"
 
 #include <QFileInfo>
 #include <QGridLayout>
@@ -27,7 +28,7 @@ TPathRow addPathRow(QGridLayout* grid, int row, TLabelPlace place, const QString
     const bool above = place == TLabelPlace::Above;
     QLabel* title = addFieldLabel(grid, row, label, above ? 3 : 1);
     const int fieldRow = above ? row + 1 : row;
-    auto* field = new QLineEdit;
+    auto* field = new TPathField;
     field->setObjectName(fieldName);
     field->setAccessibleName(label);
     title->setBuddy(field);

@@ -18,7 +18,9 @@
 int main(int argc, char** argv) {
     velloquin::keepMemoryPrivate();
     // Answered before the application object exists: they need no display.
-    const auto given = [&](std::string_view option) { return std::find(argv + 1, argv + argc, option) != argv + argc; };
+    const auto given = [&](std::string_view option) {
+        return std::find(argv + 1, argv + argc, option) != argv + argc;
+    };
     if (given("--help") || given("-h")) {
         std::printf("Usage: velloquin [--version] [--help]\n"
                     "Encrypts and decrypts texts and files with Twofish, and hides a text in a copy of any file.\n"

@@ -38,9 +38,11 @@ private slots:
     void replacingTheTextIsOneUndoStep();
     void aFinalLineBreakMakesNoEmptyLineAndIsSavedBack();
     void everyLineSeparatorIsALineBreak();
+    void aFileDroppedOnAPathFieldGivesItsPath();
 
 private:
-    void drop(const QStringList& paths);
+    // Drops files on `target`, or on the editor.
+    void drop(const QStringList& paths, QWidget* target = nullptr);
     // Writes a file into the work folder and opens it with File > Open; returns its path.
     QString openDocument(const QString& name, const QByteArray& content);
 
@@ -57,14 +59,14 @@ void DocumentCommandsTest::cleanup() {
     m_fixture.reset();
 }
 
-void DocumentCommandsTest::drop(const QStringList& paths) {
+void DocumentCommandsTest::drop(const QStringList& paths, QWidget* target) {
     QMimeData data;
     QList<QUrl> urls;
     for (const QString& path : paths) {
         urls << QUrl::fromLocalFile(path);
     }
     data.setUrls(urls);
-    QWidget* target = m_fixture->editor()->viewport();
+    target = target != nullptr ? target : m_fixture->editor()->viewport();
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(target, &enter);
     QVERIFY(enter.isAccepted());
@@ -366,6 +368,21 @@ void DocumentCommandsTest::everyLineSeparatorIsALineBreak() {
     openDocument(QStringLiteral("opened.txt"), "a\xe2\x80\xa8"
                                                "b");
     QCOMPARE(f.editor()->blockCount(), 2);
+}
+
+void DocumentCommandsTest::aFileDroppedOnAPathFieldGivesItsPath() {
+    WindowFixture& f = *m_fixture;
+    const QString path = f.workPath(QStringLiteral("a file with blanks.bin"));
+    writeBytes(path, "dropped content");
+    f.editor()->setPlainText(QStringLiteral("before"));
+    for (const char* name : {"txtInputFile", "txtIP1hide", "txtEmbedFile", "txtOPextract"}) {
+        QLineEdit* field = f.field(QString::fromLatin1(name));
+        f.pages()->setCurrentWidget(field->parentWidget());
+        field->setText(QStringLiteral("old"));
+        drop({path}, field);
+        QCOMPARE(field->text(), path);
+    }
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("before"));
 }
 
 QTEST_MAIN(DocumentCommandsTest)
