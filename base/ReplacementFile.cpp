@@ -72,6 +72,28 @@ void syncFolder(const std::string& folder) {
     }
 }
 
+// Where a chain of symbolic links ends when its last target does not exist
+// yet: that target is the file to create, and the links stay. `path` itself
+// when it is no link.
+std::string danglingLinkTarget(const std::string& path) {
+    std::string current = path;
+    // As many links as the kernel follows itself (MAXSYMLINKS).
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            return current;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            throw ReplacementFile::Error(Step::Create, errno);
+        }
+        target.resize(static_cast<std::size_t>(length));
+        current = target.starts_with('/') ? target : folderOf(current) + "/" + target;
+    }
+    throw ReplacementFile::Error(Step::Create, ELOOP);
+}
+
 } // namespace
 
 ReplacementFile::Error::Error(Step step, int code)
@@ -92,6 +114,8 @@ ReplacementFile::ReplacementFile(const std::string& path) : m_destination(path) 
         if (::access(resolved, W_OK) != 0) {
             throw Error(Step::Create, errno);
         }
+    } else {
+        m_destination = danglingLinkTarget(path);
     }
     m_folder = folderOf(m_destination);
 

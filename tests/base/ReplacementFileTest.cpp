@@ -69,6 +69,19 @@ TEST(ReplacementFile, ALinkKeepsPointingAtItsReplacedTarget) {
     EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"link", "real"}));
 }
 
+TEST(ReplacementFile, ALinkToAFileNotYetThereGetsItsTargetWritten) {
+    const TemporaryFolder folder;
+    fs::create_directory(folder / "real");
+    // Relative targets, and a link to a link, as people make them.
+    fs::create_symlink("real/target", folder / "link");
+    fs::create_symlink("link", folder / "link to link");
+    replace(folder / "link to link", "new");
+    EXPECT_TRUE(fs::is_symlink(folder / "link"));
+    EXPECT_TRUE(fs::is_symlink(folder / "link to link"));
+    EXPECT_EQ(readFile(folder / "real" / "target"), "new");
+    EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"link", "link to link", "real"}));
+}
+
 TEST(ReplacementFile, WithoutCommitNothingChangesAndNothingIsLeft) {
     const TemporaryFolder folder;
     writeFile(folder / "kept", "as it was");
