@@ -39,7 +39,7 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
 
     TTwofish cipher;
     prepareCipher(cipher, arguments, passwordKey);
-    std::string text = readWholeFile(input);
+    SecretString text = readWholeFile(input);
     const WipeOnExit wipeText(text.data(), text.size());
     std::vector<std::string> lines = splitLines(text);
     pass(cipher, lines);

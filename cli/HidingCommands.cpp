@@ -13,15 +13,20 @@ namespace velloquin::cli {
 namespace {
 
 // The extracted bytes for standard output, kept until the whole message is
-// decrypted: output that already went out could not be taken back.
+// decrypted: output that already went out could not be taken back. They are
+// the plaintext, so no copy is left behind as the buffer grows.
 class MemorySink : public THidingSink {
 public:
     void write(std::string_view bytes) override { m_bytes.append(bytes); }
     void commit() override { writeWholeFile("-", m_bytes); }
 
 private:
-    std::string m_bytes;
+    SecretString m_bytes;
 };
+
+bool isStandardOutput(const std::string& path) {
+    return path == "-" || path == "/dev/stdout";
+}
 
 } // namespace
 
@@ -36,11 +41,13 @@ void hideCommand(const Arguments& arguments) {
     const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TCarrierEmbedder embedder;
+    // Standard output gets the whole output only once it is complete.
+    const std::string outputPath = isStandardOutput(output) ? "/dev/stdout" : output;
     if (embed == "-") {
-        const std::string text = readWholeFile("-");
-        embedder.HideText(carrier, text, output, secrets);
+        const SecretString text = readWholeFile("-");
+        embedder.HideText(carrier, text, outputPath, secrets);
     } else {
-        embedder.HideFile(carrier, embed, output, secrets);
+        embedder.HideFile(carrier, embed, outputPath, secrets);
     }
 }
 
@@ -59,7 +66,7 @@ void extractCommand(const Arguments& arguments) {
     const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TCarrierExtractor extractor;
-    if (output == "-") {
+    if (isStandardOutput(output)) {
         MemorySink sink;
         extractor.Extract(carrier, sink, secrets, decryptPassword.view());
     } else {

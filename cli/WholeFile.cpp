@@ -58,9 +58,9 @@ private:
 
 } // namespace
 
-std::string readWholeFile(const std::string& path) {
+SecretString readWholeFile(const std::string& path) {
     const InputDescriptor input(path);
-    std::string content;
+    SecretString content;
     char chunk[64 * 1024];
     const WipeOnExit wipeChunk(chunk, sizeof chunk);
     try {
@@ -92,7 +92,7 @@ SecretBuffer readWholeSecretFile(const std::string& path) {
     throw std::runtime_error(input.name() + " is longer than 64 KiB; a password or key file holds only the secret");
 }
 
-void writeWholeFile(const std::string& path, const std::string& content) {
+void writeWholeFile(const std::string& path, std::string_view content) {
     AtomicOutputFile output(path == "-" ? "/dev/stdout" : path);
     output.write(reinterpret_cast<const std::uint8_t*>(content.data()), content.size());
     output.commit();

@@ -4,9 +4,13 @@
 #include "HidingErrors.h"
 #include "SecureWipe.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace velloquin {
@@ -15,18 +19,43 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1024 * 1024;
 
-ReplacementFile createOutput(const std::string& path) {
-    try {
-        return ReplacementFile(path);
-    } catch (const ReplacementFile::Error& error) {
-        throw EHidingError("Cannot create the output file " + path + ": " + error.what());
-    }
+constexpr const char* kStandardOutput = "/dev/stdout";
+
+// Whether `path` can only be written to as it is: standard output, a pipe, a device.
+bool isWrittenInPlace(const std::string& path) {
+    struct stat info {};
+    return path == kStandardOutput ||
+           (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 } // namespace
 
-HidingOutput::HidingOutput(const std::string& path) : m_path(path), m_file(createOutput(path)) {
+HidingOutput::HidingOutput(const std::string& path) : m_path(path) {
+    if (isWrittenInPlace(path)) {
+        m_spoolFd = ::open(temporaryFolder().c_str(), O_TMPFILE | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+        if (m_spoolFd < 0) {
+            throw EHidingError("Cannot create the output file " + path + ": no temporary file in " + temporaryFolder() +
+                               ": " + std::strerror(errno));
+        }
+    } else {
+        try {
+            m_file.emplace(path);
+        } catch (const ReplacementFile::Error& error) {
+            throw EHidingError("Cannot create the output file " + path + ": " + error.what());
+        }
+    }
     m_buffer.reserve(kBufferSize);
+}
+
+HidingOutput::~HidingOutput() {
+    if (m_spoolFd >= 0) {
+        ::close(m_spoolFd);
+    }
 }
 
 void HidingOutput::failWriting(int error) const {
@@ -38,7 +67,7 @@ void HidingOutput::write(std::string_view bytes) {
         flush();
     }
     if (bytes.size() >= kBufferSize) {
-        if (!writeAll(m_file.fd(), bytes.data(), bytes.size())) {
+        if (!writeAll(fd(), bytes.data(), bytes.size())) {
             failWriting(errno);
         }
         startWriteback(bytes.size());
@@ -48,7 +77,7 @@ void HidingOutput::write(std::string_view bytes) {
 }
 
 void HidingOutput::flush() {
-    if (!writeAll(m_file.fd(), m_buffer.data(), m_buffer.size())) {
+    if (!writeAll(fd(), m_buffer.data(), m_buffer.size())) {
         failWriting(errno);
     }
     startWriteback(m_buffer.size());
@@ -59,15 +88,17 @@ void HidingOutput::flush() {
 void HidingOutput::startWriteback(std::uint64_t size) {
     // Only a hint: the disk starts on what is written while the rest is being
     // made, so the final flush has little left to wait for.
-    ::sync_file_range(m_file.fd(), static_cast<off_t>(m_written), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    if (m_file) {
+        ::sync_file_range(fd(), static_cast<off_t>(m_written), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
+    }
     m_written += size;
 }
 
-void HidingOutput::copyFrom(int fd, std::uint64_t size, const std::string& sourcePath) {
+void HidingOutput::copyFrom(int source, std::uint64_t size, const std::string& sourcePath) {
     flush();
     const std::uint64_t total = size;
     while (size > 0) {
-        const ssize_t copied = ::copy_file_range(fd, nullptr, m_file.fd(), nullptr, size, 0);
+        const ssize_t copied = ::copy_file_range(source, nullptr, fd(), nullptr, size, 0);
         if (copied > 0) {
             size -= static_cast<std::uint64_t>(copied);
             continue;
@@ -84,12 +115,12 @@ void HidingOutput::copyFrom(int fd, std::uint64_t size, const std::string& sourc
         // Across file systems, or where the kernel cannot: through a buffer.
         std::string chunk(kBufferSize, '\0');
         while (size > 0) {
-            const ssize_t got = ::read(fd, chunk.data(), std::min<std::uint64_t>(size, chunk.size()));
+            const ssize_t got = ::read(source, chunk.data(), std::min<std::uint64_t>(size, chunk.size()));
             if (got <= 0) {
                 throw EHidingError("Cannot read the carrier file " + sourcePath + ": " +
                                    (got < 0 ? std::strerror(errno) : "it ended early"));
             }
-            if (!writeAll(m_file.fd(), chunk.data(), static_cast<std::size_t>(got))) {
+            if (!writeAll(fd(), chunk.data(), static_cast<std::size_t>(got))) {
                 failWriting(errno);
             }
             size -= static_cast<std::uint64_t>(got);
@@ -100,10 +131,55 @@ void HidingOutput::copyFrom(int fd, std::uint64_t size, const std::string& sourc
 
 void HidingOutput::commit() {
     flush();
+    if (!m_file) {
+        copySpoolToDestination();
+        return;
+    }
     try {
-        m_file.commit();
+        m_file->commit();
     } catch (const ReplacementFile::Error& error) {
         failWriting(error.code());
+    }
+}
+
+void HidingOutput::copySpoolToDestination() {
+    const int destination = m_path == kStandardOutput ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                                      : ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (destination < 0) {
+        throw EHidingError("Cannot create the output file " + m_path + ": " + std::strerror(errno));
+    }
+    const auto fail = [&](int error) {
+        ::close(destination);
+        failWriting(error);
+    };
+    off_t offset = 0;
+    bool kernelCopy = true;
+    std::string chunk;
+    while (static_cast<std::uint64_t>(offset) < m_written) {
+        const std::uint64_t left = m_written - static_cast<std::uint64_t>(offset);
+        if (kernelCopy) {
+            const ssize_t sent = ::sendfile(destination, m_spoolFd, &offset, std::min<std::uint64_t>(left, 1U << 30));
+            if (sent > 0 || (sent < 0 && errno == EINTR)) {
+                continue;
+            }
+            if (sent == 0 || (errno != EINVAL && errno != ENOSYS)) {
+                fail(sent == 0 ? EIO : errno);
+            }
+            // Some devices take no sendfile: through a buffer.
+            kernelCopy = false;
+            chunk.resize(kBufferSize);
+        }
+        const ssize_t got = ::pread(m_spoolFd, chunk.data(), std::min<std::uint64_t>(left, chunk.size()), offset);
+        if (got <= 0) {
+            fail(got < 0 ? errno : EIO);
+        }
+        if (!writeAll(destination, chunk.data(), static_cast<std::size_t>(got))) {
+            fail(errno);
+        }
+        offset += got;
+    }
+    if (::close(destination) != 0 && errno != EINTR) {
+        failWriting(errno);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "ReplacementFile.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -10,15 +11,21 @@ namespace velloquin {
 
 // The output of an embedding or extraction: buffered writes into a file that
 // replaces the destination only at commit(), so a failure, a cancel or a kill
-// leaves no output and an existing one as it was.
+// leaves no output and an existing one as it was. Standard output
+// ("/dev/stdout"), a pipe or a device cannot be replaced: the output is
+// gathered in an unnamed temporary file and copied there by commit(), so
+// nothing reaches them before the whole output is known to be good.
 class HidingOutput {
 public:
     // Throws EHidingError "Cannot create the output file <path>: <reason>".
     explicit HidingOutput(const std::string& path);
+    ~HidingOutput();
+    HidingOutput(const HidingOutput&) = delete;
+    HidingOutput& operator=(const HidingOutput&) = delete;
 
     void write(std::string_view bytes);
-    // Copies `size` bytes of `fd` from its current position, in the kernel where it can.
-    void copyFrom(int fd, std::uint64_t size, const std::string& sourcePath);
+    // Copies `size` bytes of `source` from its current position, in the kernel where it can.
+    void copyFrom(int source, std::uint64_t size, const std::string& sourcePath);
     void commit();
 
 private:
@@ -26,8 +33,12 @@ private:
     void startWriteback(std::uint64_t size);
     [[noreturn]] void failWriting(int error) const;
 
+    int fd() const { return m_file ? m_file->fd() : m_spoolFd; }
+    void copySpoolToDestination();
+
     std::string m_path;
-    ReplacementFile m_file;
+    std::optional<ReplacementFile> m_file; // none when spooling
+    int m_spoolFd = -1;
     std::string m_buffer;
     std::uint64_t m_written = 0;
 };

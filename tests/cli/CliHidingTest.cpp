@@ -50,6 +50,33 @@ TEST_F(CliHidingTest, HiddenBytesComeBackThroughFilesAndStandardStreams) {
     EXPECT_EQ(readFile(m_folder / "back"), "from a pipe");
 }
 
+TEST_F(CliHidingTest, StandardOutputTakesTheWholeOutput) {
+    ASSERT_EQ(cli({"hide", path("carrier"), "-", path("file")}, "the message").exitStatus, 0);
+    for (const std::string standardOutput : {"-", "/dev/stdout"}) {
+        const auto hide = cli({"hide", path("carrier"), "-", standardOutput}, "the message");
+        ASSERT_EQ(hide.exitStatus, 0) << standardOutput << hide.standardError;
+        EXPECT_EQ(hide.standardOutput, readFile(m_folder / "file")) << standardOutput;
+
+        const auto extract = cli({"extract", path("file"), standardOutput});
+        ASSERT_EQ(extract.exitStatus, 0) << standardOutput << extract.standardError;
+        EXPECT_EQ(extract.standardOutput, "the message") << standardOutput;
+    }
+    // A failed hide sends nothing: the carrier already holds this marker.
+    const auto refused = cli({"hide", path("file"), "-", "-"}, "a second message");
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.standardOutput, "");
+    EXPECT_THAT(refused.standardError, HasSubstr("This carrier already holds a message hidden with this special"));
+    EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "file", "key", "pw", "special"}));
+}
+
+TEST_F(CliHidingTest, ACarrierFromAPipeIsRefused) {
+    writeFile(m_folder / "embed", "the message");
+    const auto piped = cli({"hide", "/dev/stdin", path("embed"), path("out")}, readFile(m_folder / "carrier"));
+    EXPECT_EQ(piped.exitStatus, 1);
+    EXPECT_THAT(piped.standardError, HasSubstr("The carrier file /dev/stdin is not a regular file"));
+    EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "embed", "key", "pw", "special"}));
+}
+
 TEST_F(CliHidingTest, RefusalsWriteNothing) {
     writeFile(m_folder / "back", "previous");
     writeFile(m_folder / "other special", "open sesame?");

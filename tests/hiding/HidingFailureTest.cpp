@@ -57,7 +57,7 @@ std::vector<FailureCase> failureCases() {
          "is the embed file"},
         {"hide_into_dev_full",
          [](auto& f) { TCarrierEmbedder().HideText(path(f, "carrier"), "text", "/dev/full", kSecrets); },
-         "Cannot create the output file /dev/full"},
+         "Cannot write the output file /dev/full: No space left on device"},
         {"special_password_of_9",
          [shortSpecial](auto& f) {
              TCarrierEmbedder().HideText(path(f, "carrier"), "x", path(f, "output"), shortSpecial);
