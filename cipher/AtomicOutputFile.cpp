@@ -3,6 +3,7 @@
 #include "CipherErrors.h"
 #include "InputFile.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +14,8 @@ namespace {
 
 constexpr const char* kStandardOutput = "/dev/stdout";
 
-[[noreturn]] void throwCannotOpenOutput() {
-    throw EFileError("Twofish: Could not open output file");
+[[noreturn]] void throwCannotOpenOutput(const std::string& path, int error) {
+    throw EFileError(fileErrorText("Twofish: Could not open output file", path, error));
 }
 
 } // namespace
@@ -26,7 +27,7 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* inp
         throw EFileError("Twofish: The output file is the input file; choose another output file");
     }
     if (exists && S_ISDIR(info.st_mode)) {
-        throwCannotOpenOutput();
+        throwCannotOpenOutput(path, EISDIR);
     }
 
     int fd = -1;
@@ -40,14 +41,15 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* inp
     } else {
         try {
             fd = m_replacement.emplace(path).fd();
-        } catch (const ReplacementFile::Error&) {
-            throwCannotOpenOutput();
+        } catch (const ReplacementFile::Error& error) {
+            throwCannotOpenOutput(path, error.code());
         }
     }
     if (fd < 0) {
-        throwCannotOpenOutput();
+        throwCannotOpenOutput(path, errno);
     }
-    m_writer = std::make_unique<BackgroundWriter>(fd);
+    m_path = path;
+    m_writer = std::make_unique<BackgroundWriter>(fd, path);
 }
 
 AtomicOutputFile::~AtomicOutputFile() {
@@ -66,15 +68,15 @@ void AtomicOutputFile::commit() {
     if (m_replacement) {
         try {
             m_replacement->commit();
-        } catch (const ReplacementFile::Error&) {
-            throw EFileError(kErrorWritingOutputFile);
+        } catch (const ReplacementFile::Error& error) {
+            throw EFileError(fileErrorText(kErrorWritingOutputFile, m_path, error.code()));
         }
         return;
     }
     const int fd = m_directFd;
     m_directFd = -1;
     if (::close(fd) != 0) {
-        throw EFileError(kErrorWritingOutputFile);
+        throw EFileError(fileErrorText(kErrorWritingOutputFile, m_path, errno));
     }
 }
 

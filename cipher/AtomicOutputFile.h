@@ -30,6 +30,7 @@ public:
     void commit();
 
 private:
+    std::string m_path;
     std::optional<ReplacementFile> m_replacement; // none when writing in place
     int m_directFd = -1;
     std::unique_ptr<BackgroundWriter> m_writer;

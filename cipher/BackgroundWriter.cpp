@@ -19,7 +19,7 @@ constexpr off_t kWritebackStep = 8 * 1024 * 1024;
 
 } // namespace
 
-BackgroundWriter::BackgroundWriter(int fd) : m_fd(fd) {
+BackgroundWriter::BackgroundWriter(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {
     for (auto& buffer : m_buffers) {
         buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
     }
@@ -62,7 +62,7 @@ void BackgroundWriter::finish() {
 void BackgroundWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
     m_changed.wait(lock, [this] { return m_pending == nullptr; });
     if (m_failed) {
-        throw EFileError(kErrorWritingOutputFile);
+        throw EFileError(fileErrorText(kErrorWritingOutputFile, m_name, m_error));
     }
 }
 
@@ -93,6 +93,7 @@ void BackgroundWriter::run() {
         lock.unlock();
 
         bool ok = skip || writeAll(m_fd, data, size);
+        const int error = ok ? 0 : errno;
         if (ok && !skip) {
             written += static_cast<off_t>(size);
             if (written - writebackStart >= kWritebackStep) {
@@ -103,6 +104,9 @@ void BackgroundWriter::run() {
         }
 
         lock.lock();
+        if (!ok && !m_failed) {
+            m_error = error;
+        }
         m_failed = m_failed || !ok;
         m_pending = nullptr;
         m_changed.notify_all();

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 
 namespace velloquin {
@@ -15,12 +16,13 @@ namespace velloquin {
 // buffers are wiped on destruction because they may hold plaintext.
 class BackgroundWriter {
 public:
-    explicit BackgroundWriter(int fd);
     ~BackgroundWriter();
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
-    // Throws EFileError "Twofish: Error writing output file" when an earlier write failed.
+    // `name` is the file's path, for the messages.
+    BackgroundWriter(int fd, std::string name);
+    // Throws EFileError "Twofish: Error writing output file: NAME (REASON)" when an earlier write failed.
     void write(const std::uint8_t* data, std::size_t size);
     // Waits until everything is written; throws as write() does.
     void finish();
@@ -33,6 +35,7 @@ private:
     void run();
 
     int m_fd;
+    std::string m_name;
     std::unique_ptr<std::uint8_t[]> m_buffers[2];
     int m_filling = 0;
     std::size_t m_used = 0;
@@ -42,6 +45,7 @@ private:
     const std::uint8_t* m_pending = nullptr; // guarded by m_mutex
     std::size_t m_pendingSize = 0;           // guarded by m_mutex
     bool m_failed = false;                   // guarded by m_mutex
+    int m_error = 0;                         // guarded by m_mutex
     bool m_stopping = false;                 // guarded by m_mutex
     std::thread m_thread;
 };

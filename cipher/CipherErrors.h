@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstring>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 
 namespace velloquin {
 
@@ -32,5 +35,11 @@ public:
 
 // Raised wherever output data fails to reach the file.
 inline constexpr const char* kErrorWritingOutputFile = "Twofish: Error writing output file";
+
+// `text` followed by the file and the system's reason, so that the user
+// knows which file and what to do: "TEXT: PATH (REASON)".
+inline std::string fileErrorText(std::string_view text, std::string_view path, int error) {
+    return std::string(text) + ": " + std::string(path) + " (" + std::strerror(error) + ")";
+}
 
 } // namespace velloquin

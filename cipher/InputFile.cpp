@@ -20,14 +20,15 @@ constexpr std::size_t kIoBufferSize = 64 * 1024;
 
 } // namespace
 
-InputFile::InputFile(const std::string& path) {
+InputFile::InputFile(const std::string& path) : m_path(path) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
+        const int error = m_fd < 0 ? errno : EISDIR;
         if (m_fd >= 0) {
             ::close(m_fd);
         }
-        throw EFileError("Twofish: Input file not found");
+        throw EFileError(fileErrorText("Twofish: Input file not found", path, error));
     }
     m_device = info.st_dev;
     m_inode = info.st_ino;
@@ -54,7 +55,7 @@ bool InputFile::fill() {
         if (got == 0) {
             m_endOfFile = true;
         } else if (errno != EINTR) {
-            throw EFileError(std::string("Twofish: Error reading input file: ") + std::strerror(errno));
+            throw EFileError(fileErrorText("Twofish: Error reading input file", m_path, errno));
         }
     }
     return false;

@@ -37,6 +37,7 @@ public:
 private:
     bool fill();
 
+    std::string m_path;
     int m_fd = -1;
     dev_t m_device = 0;
     ino_t m_inode = 0;

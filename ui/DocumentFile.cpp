@@ -27,15 +27,20 @@ qsizetype longestLine(const QString& text) {
 
 TDocumentContent readDocument(const QString& path) {
     QFile file(path);
-    if (QFileInfo(path).isDir() || !file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("Cannot open file " + path.toStdString());
+    if (QFileInfo(path).isDir()) {
+        throw std::runtime_error("Cannot open file " + path.toStdString() + " (Is a directory)");
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        throw std::runtime_error("Cannot open file " + path.toStdString() + " (" + file.errorString().toStdString() +
+                                 ")");
     }
     if (file.size() > kMaxEditorFileSize) {
         return {{}, TTextEncoding::Utf8, QStringLiteral("is larger than 64 MiB")};
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw std::runtime_error("Cannot open file " + path.toStdString());
+        throw std::runtime_error("Cannot open file " + path.toStdString() + " (" + file.errorString().toStdString() +
+                                 ")");
     }
     if (bytes.contains('\0')) {
         return {{}, TTextEncoding::Utf8, QStringLiteral("holds binary data")};
@@ -63,8 +68,8 @@ void writeDocument(const QString& path, const QString& text, TTextEncoding encod
     try {
         ReplacementFile::replaceWith(localPath(path),
                                      std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    } catch (const ReplacementFile::Error&) {
-        throw std::runtime_error("Cannot create file " + path.toStdString());
+    } catch (const ReplacementFile::Error& error) {
+        throw std::runtime_error("Cannot create file " + path.toStdString() + " (" + error.what() + ")");
     }
 }
 

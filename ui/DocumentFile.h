@@ -22,12 +22,12 @@ struct TDocumentContent {
 };
 
 // Reads a document; lines may end in CR LF, LF or CR. Throws
-// std::runtime_error "Cannot open file PATH" when it cannot be read.
+// std::runtime_error "Cannot open file PATH (REASON)" when it cannot be read.
 TDocumentContent readDocument(const QString& path);
 
 // Writes `text` with its lines joined by CR LF, replacing the file only once
 // the whole text is on the disk. Throws std::runtime_error "Cannot create
-// file PATH" when it cannot be written.
+// file PATH (REASON)" when it cannot be written.
 void writeDocument(const QString& path, const QString& text, TTextEncoding encoding);
 
 } // namespace velloquin::ui

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -13,8 +14,11 @@ namespace velloquin::ui {
 namespace {
 
 std::optional<QString> chooseFile(QWidget* parent, const QString& title, QFileDialog::AcceptMode mode,
-                                  QString& lastFilter) {
+                                  QString& lastFilter, QString& lastFolder) {
     QFileDialog dialog(parent, title);
+    if (!lastFolder.isEmpty()) {
+        dialog.setDirectory(lastFolder);
+    }
     dialog.setAcceptMode(mode);
     dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     dialog.setNameFilters(fileDialogFilters());
@@ -25,6 +29,7 @@ std::optional<QString> chooseFile(QWidget* parent, const QString& title, QFileDi
         return std::nullopt;
     }
     lastFilter = dialog.selectedNameFilter();
+    lastFolder = QFileInfo(dialog.selectedFiles().front()).absolutePath();
     return dialog.selectedFiles().front();
 }
 
@@ -76,11 +81,11 @@ std::optional<QString> TQtDialogService::inputBox(QWidget* parent, const QString
 }
 
 std::optional<QString> TQtDialogService::openFileName(QWidget* parent, const QString& title) {
-    return chooseFile(parent, title, QFileDialog::AcceptOpen, m_openFilter);
+    return chooseFile(parent, title, QFileDialog::AcceptOpen, m_openFilter, m_openFolder);
 }
 
 std::optional<QString> TQtDialogService::saveFileName(QWidget* parent, const QString& title) {
-    return chooseFile(parent, title, QFileDialog::AcceptSave, m_saveFilter);
+    return chooseFile(parent, title, QFileDialog::AcceptSave, m_saveFilter, m_saveFolder);
 }
 
 } // namespace velloquin::ui

@@ -5,7 +5,7 @@
 namespace velloquin::ui {
 
 // The dialogs of the desktop, through Qt. Each file dialog remembers the
-// filter entry last chosen in it.
+// filter entry last chosen in it, and opens in the folder it was last used in.
 class TQtDialogService : public TDialogService {
 public:
     void messageBox(QWidget* parent, const QString& text) override;
@@ -23,6 +23,8 @@ public:
 private:
     QString m_openFilter;
     QString m_saveFilter;
+    QString m_openFolder;
+    QString m_saveFolder;
 };
 
 } // namespace velloquin::ui

@@ -97,9 +97,10 @@ TEST(FileErrors, MissingInputTouchesNothing) {
             const std::string out = (folder / "out").string();
             encrypt ? cipher.EncryptFile(in, out) : cipher.DecryptFile(in, out);
         };
-        EXPECT_EQ(messageOf<EFileError>(run), "Twofish: Input file not found");
+        EXPECT_EQ(messageOf<EFileError>(run),
+                  "Twofish: Input file not found: " + (folder / "missing").string() + " (No such file or directory)");
         EXPECT_EQ(messageOf<EFileError>([&] { cipher.EncryptFile(folder.path().string(), "x"); }),
-                  "Twofish: Input file not found")
+                  "Twofish: Input file not found: " + folder.path().string() + " (Is a directory)")
             << "a folder is not an input file";
     }
     EXPECT_EQ(readFile(folder / "out"), "keep me");
@@ -109,11 +110,11 @@ TEST(FileErrors, OutputInAMissingFolder) {
     TemporaryFolder folder;
     writeFile(folder / "in", "data");
     ReadyCipher cipher;
-    EXPECT_EQ(messageOf<EFileError>(
-                  [&] { cipher.EncryptFile((folder / "in").string(), (folder / "no such folder" / "out").string()); }),
-              "Twofish: Could not open output file");
+    const std::string missing = (folder / "no such folder" / "out").string();
+    EXPECT_EQ(messageOf<EFileError>([&] { cipher.EncryptFile((folder / "in").string(), missing); }),
+              "Twofish: Could not open output file: " + missing + " (No such file or directory)");
     EXPECT_EQ(messageOf<EFileError>([&] { cipher.EncryptFile((folder / "in").string(), folder.path().string()); }),
-              "Twofish: Could not open output file");
+              "Twofish: Could not open output file: " + folder.path().string() + " (Is a directory)");
 }
 
 TEST(FileErrors, FullDiskReportsTheWriteAndLeavesNothing) {
@@ -124,7 +125,7 @@ TEST(FileErrors, FullDiskReportsTheWriteAndLeavesNothing) {
     writeFile(folder / "in", test::randomBytes(100000, 7));
     ReadyCipher cipher;
     EXPECT_EQ(messageOf<EFileError>([&] { cipher.EncryptFile((folder / "in").string(), "/dev/full"); }),
-              "Twofish: Error writing output file");
+              "Twofish: Error writing output file: /dev/full (No space left on device)");
     EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
     EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"in"});
 }

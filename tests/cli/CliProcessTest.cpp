@@ -126,7 +126,8 @@ TEST_F(CliTest, DamagedFileOnDecryptionWritesNothing) {
 TEST_F(CliTest, FileErrorsCarryTheEngineMessage) {
     const auto result = cli({"encrypt-file", "--password-file", m_passwordFile, path("missing"), path("enc")});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.standardError, "velloquin-cli: Twofish: Input file not found\n");
+    EXPECT_EQ(result.standardError,
+              "velloquin-cli: Twofish: Input file not found: " + path("missing") + " (No such file or directory)\n");
 }
 
 TEST_F(CliTest, TextLinesChainLikeTheEditor) {

@@ -211,7 +211,7 @@ void CryptCommandsTest::filePagePathChecks_data() {
                                       << "txtOutputFile";
     QTest::newRow("4 and 5 pass to the operation") << "abcd"
                                                    << "abcde"
-                                                   << "Twofish: Input file not found."
+                                                   << "Twofish: Input file not found: abcd (No such file or directory)."
                                                    << "";
 }
 

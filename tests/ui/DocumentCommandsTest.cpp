@@ -209,7 +209,8 @@ void DocumentCommandsTest::saveNeedsTwoCharactersAndAPath() {
     const QString unwritable = f.workPath(QStringLiteral("no such folder/x.txt"));
     f.dialogs.fileAnswers.push_back(unwritable);
     f.trigger(QStringLiteral("mnuSaveAs"));
-    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Cannot create file %1.").arg(unwritable)});
+    QCOMPARE(f.dialogs.texts(),
+             QStringList{QStringLiteral("Cannot create file %1 (No such file or directory).").arg(unwritable)});
 }
 
 void DocumentCommandsTest::legacyDocumentKeepsItsBytes() {
@@ -232,7 +233,8 @@ void DocumentCommandsTest::reopenOfAMissingFileLeavesTheEditor() {
     QFile::remove(path);
     f.editor()->setPlainText(QStringLiteral("kept"));
     f.find<QMenu>(QStringLiteral("mnuReopen"))->actions().front()->trigger();
-    QTRY_COMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Cannot open file %1.").arg(path)});
+    QTRY_COMPARE(f.dialogs.texts(),
+                 QStringList{QStringLiteral("Cannot open file %1 (No such file or directory).").arg(path)});
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("kept"));
 }
 
