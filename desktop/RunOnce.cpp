@@ -7,6 +7,7 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QStandardPaths>
+#include <QTimer>
 #include <fcntl.h>
 #include <stdexcept>
 #include <sys/file.h>
@@ -37,26 +38,26 @@ QString privateFolder() {
     return folder;
 }
 
-// Holds an exclusive lock on a file for the length of a scope.
-class FolderLock {
-public:
-    explicit FolderLock(const QString& path)
-        : m_fd(::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
-        if (m_fd >= 0) {
-            ::flock(m_fd, LOCK_EX);
-        }
-    }
-    ~FolderLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
+// How long a start waits for another one to finish starting: a copy hung
+// while starting is not waited for forever.
+constexpr int kStartLockWaitMs = 30000;
 
-private:
-    int m_fd;
-};
+// Takes an exclusive lock on `path`; the descriptor holds it, or -1 when
+// neither the file nor, within the wait, the lock could be had.
+int lockFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return -1;
+    }
+    for (int waited = 0; waited < kStartLockWaitMs; waited += 20) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            return fd;
+        }
+        ::usleep(20000);
+    }
+    ::close(fd);
+    return -1;
+}
 
 } // namespace
 
@@ -64,12 +65,20 @@ TRunOnce::TRunOnce(const QString& programName, QObject* parent)
     : QObject(parent), m_folder(privateFolder()), m_socketPath(m_folder + u'/' + programName) {}
 
 TRunOnce::~TRunOnce() {
+    releaseStartLock();
     m_listenerThread.quit();
     m_listenerThread.wait();
 }
 
+void TRunOnce::releaseStartLock() {
+    if (m_startLock >= 0) {
+        ::close(m_startLock);
+        m_startLock = -1;
+    }
+}
+
 void TRunOnce::listen() {
-    auto* listener = new TRunOnceListener;
+    auto* listener = new TRunOnceListener(this);
     listener->moveToThread(&m_listenerThread);
     connect(&m_listenerThread, &QThread::finished, listener, &QObject::deleteLater);
     connect(listener, &TRunOnceListener::blockReceived, this, &TRunOnce::OnOtherInstance);
@@ -95,14 +104,22 @@ TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
     }
     const QByteArray bytes = QByteArray::fromStdString(*block);
     // Only one starting copy at a time looks for a running one and, finding
-    // none, takes its place.
-    const FolderLock lock(m_socketPath + QStringLiteral(".lock"));
+    // none, takes its place. The first copy keeps the lock until its window's
+    // thread runs, since that thread gives the answers.
+    m_startLock = lockFile(m_socketPath + QStringLiteral(".lock"));
     if (handOver(bytes)) {
+        releaseStartLock();
         return TStart::HandedOver;
     }
-    // Nobody answered: whatever socket is there was left by a copy that is gone.
+    // Nobody answered: whatever socket is there was left by a copy that is gone or hung.
     QLocalServer::removeServer(m_socketPath);
-    listen();
+    try {
+        listen();
+    } catch (...) {
+        releaseStartLock();
+        throw;
+    }
+    QTimer::singleShot(0, this, &TRunOnce::releaseStartLock);
     return TStart::FirstCopy;
 }
 

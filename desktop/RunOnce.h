@@ -11,7 +11,9 @@ namespace velloquin::desktop {
 // running copy listens on a local socket in a folder only its user can
 // enter; a later start connects, hands over its command line and quits. Two
 // copies started at the same moment meet under a file lock, so exactly one
-// keeps running; a socket left by a crashed or hung copy is replaced.
+// keeps running; a socket left by a crashed or hung copy is replaced. The
+// running copy answers from its window's thread, so a copy whose window
+// hangs is passed over.
 class TRunOnce : public QObject {
     Q_OBJECT
 
@@ -36,10 +38,12 @@ signals:
 private:
     bool handOver(const QByteArray& block);
     void listen();
+    void releaseStartLock();
 
     QString m_folder;
     QString m_socketPath;
     QThread m_listenerThread;
+    int m_startLock = -1;
 };
 
 } // namespace velloquin::desktop

@@ -14,24 +14,53 @@ namespace {
 
 // A connection that does not complete its block within this long is dropped.
 constexpr int kClientTimeoutMs = 2000;
+// How often a listener stopped by an accept error (no file descriptor left) tries again.
+constexpr int kRelistenMs = 1000;
+
+void answer(const QPointer<QLocalSocket>& client) {
+    if (client != nullptr) {
+        client->write(&kRunOnceAnswer, 1);
+        client->flush();
+        client->disconnectFromServer();
+    }
+}
 
 } // namespace
 
-TRunOnceListener::TRunOnceListener() : m_server(new QLocalServer(this)) {
+TRunOnceListener::TRunOnceListener(QObject* windowSide) : m_windowSide(windowSide), m_server(new QLocalServer(this)) {
     connect(m_server, &QLocalServer::newConnection, this, &TRunOnceListener::acceptConnection);
 }
 
 bool TRunOnceListener::listen(const QString& socketPath, QString& error) {
+    m_socketPath = socketPath;
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
-    if (m_server->listen(socketPath)) {
-        return true;
+    if (!m_server->listen(socketPath)) {
+        error = m_server->errorString();
+        return false;
     }
-    error = m_server->errorString();
-    return false;
+    auto* watch = new QTimer(this);
+    connect(watch, &QTimer::timeout, this, &TRunOnceListener::listenAgainWhenStopped);
+    watch->start(kRelistenMs);
+    return true;
+}
+
+void TRunOnceListener::listenAgainWhenStopped() {
+    // QLocalServer closes itself for good when accept() fails.
+    if (!m_server->isListening()) {
+        QLocalServer::removeServer(m_socketPath);
+        m_server->listen(m_socketPath);
+    }
 }
 
 void TRunOnceListener::acceptConnection() {
     while (QLocalSocket* client = m_server->nextPendingConnection()) {
+        m_clients.removeAll(nullptr);
+        while (m_clients.size() >= kMaxConnections) {
+            // Idle connections must not take every descriptor: the oldest gives way.
+            m_clients.takeFirst()->abort();
+            m_clients.removeAll(nullptr);
+        }
+        m_clients.append(client);
         struct Received {
             QByteArray bytes;
             bool complete = false;
@@ -54,14 +83,20 @@ void TRunOnceListener::acceptConnection() {
                 return;
             }
             received->complete = true;
-            client->write(&kRunOnceAnswer, 1);
-            client->flush();
-            client->disconnectFromServer();
             QStringList words;
             for (const std::string& word : *arguments) {
                 words << QFile::decodeName(QByteArray::fromStdString(word));
             }
-            emit blockReceived(words);
+            const QPointer<QLocalSocket> guarded(client);
+            QMetaObject::invokeMethod(
+                m_windowSide,
+                [this, guarded, words] {
+                    // On the window's thread: taken, so the later start may now hear it.
+                    emit blockReceived(words);
+                    QMetaObject::invokeMethod(
+                        this, [guarded] { answer(guarded); }, Qt::QueuedConnection);
+                },
+                Qt::QueuedConnection);
         });
     }
 }
