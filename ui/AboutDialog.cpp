@@ -2,6 +2,7 @@
 
 #include "PaintedIcons.h"
 #include "ProgramFolder.h"
+#include "ScreenFit.h"
 #include "WindowTexts.h"
 
 #include <QCoreApplication>
@@ -9,8 +10,10 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -70,8 +73,16 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::close);
     layout->addWidget(buttons);
-    about->setMinimumWidth(400);
+    // The texts wrap to a narrower column on a small screen, so that the window fits it.
+    const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
+    const int freeWidth = screen != nullptr ? screen->availableGeometry().width() : 800;
+    about->setMinimumWidth(std::min(400, freeWidth * 3 / 4));
     layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void TfrmAbout::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    fitOnScreen(this);
 }
 
 } // namespace velloquin::ui

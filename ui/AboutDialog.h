@@ -11,6 +11,9 @@ class TfrmAbout : public QDialog {
 
 public:
     explicit TfrmAbout(QWidget* parent = nullptr);
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace velloquin::ui

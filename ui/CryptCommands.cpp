@@ -4,6 +4,7 @@
 #include "DialogService.h"
 #include "EditorPass.h"
 #include "FilePage.h"
+#include "PageForm.h"
 #include "ProgramCipher.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
@@ -200,7 +201,7 @@ bool TCryptCommands::checkFilePaths(QString& input, QString& output) {
         m_context.dialogs->beep();
         m_context.dialogs->messageBox(m_context.window,
                                       QStringLiteral("Sorry, invalid file name found for Input file."));
-        m_context.pages->setCurrentWidget(page);
+        showPageOf(m_context.pages, page);
         page->inputField()->setFocus();
         return false;
     }
@@ -209,7 +210,7 @@ bool TCryptCommands::checkFilePaths(QString& input, QString& output) {
         m_context.dialogs->beep();
         m_context.dialogs->messageBox(m_context.window,
                                       QStringLiteral("Sorry, invalid file name found for Output file:") + output);
-        m_context.pages->setCurrentWidget(page);
+        showPageOf(m_context.pages, page);
         page->outputField()->setFocus();
         return false;
     }

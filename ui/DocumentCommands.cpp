@@ -4,6 +4,7 @@
 #include "DocumentFile.h"
 #include "FilePage.h"
 #include "MRUSection.h"
+#include "PageForm.h"
 #include "TextEditor.h"
 #include "WindowTexts.h"
 
@@ -55,7 +56,7 @@ void TDocumentCommands::mnuOpenClick() {
     m_context.editor->replaceText(QString());
     m_context.statusPane->setText(status);
     m_context.filePage->inputField()->setText(*path);
-    m_context.pages->setCurrentWidget(m_context.filePage);
+    showPageOf(m_context.pages, m_context.filePage);
     m_context.filePage->outputField()->setFocus();
 }
 

@@ -13,6 +13,7 @@
 #include "PaintedIcons.h"
 #include "PreferencesDialog.h"
 #include "RecentFilesMenu.h"
+#include "ScreenFit.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
 #include "StorageErrors.h"
@@ -30,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
@@ -144,9 +146,10 @@ void TForm1::buildPages() {
     m_hidePage = new THidePage(m_dialogs);
     m_extractPage = new TExtractPage(m_dialogs);
     m_pages->addTab(textPage, QStringLiteral("Text"));
-    m_pages->addTab(m_filePage, QStringLiteral("File"));
-    m_pages->addTab(m_hidePage, QStringLiteral("Hide File-in-File"));
-    m_pages->addTab(m_extractPage, QStringLiteral("Extract Msg-from-File"));
+    // The form pages scroll when the window is smaller than they are.
+    m_pages->addTab(scrollable(m_filePage), QStringLiteral("File"));
+    m_pages->addTab(scrollable(m_hidePage), QStringLiteral("Hide File-in-File"));
+    m_pages->addTab(scrollable(m_extractPage), QStringLiteral("Extract Msg-from-File"));
     setCentralWidget(m_pages);
 }
 
@@ -275,6 +278,7 @@ void TForm1::FormShow() {
     if (!isMissing(height)) {
         resize(this->width(), settingInteger(height));
     }
+    fitOnScreen(this);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

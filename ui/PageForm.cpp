@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTabWidget>
 
 namespace velloquin::ui {
 
@@ -66,6 +67,16 @@ QLabel* addHint(QGridLayout* grid, int row, const QString& text) {
     hint->setWordWrap(true);
     grid->addWidget(hint, row, 0, 1, 3);
     return hint;
+}
+
+void showPageOf(QTabWidget* pages, QWidget* widget) {
+    // A page may sit inside a scroll area: its tab is the ancestor that the pages hold.
+    for (QWidget* candidate = widget; candidate != nullptr; candidate = candidate->parentWidget()) {
+        if (pages->indexOf(candidate) >= 0) {
+            pages->setCurrentWidget(candidate);
+            return;
+        }
+    }
 }
 
 } // namespace velloquin::ui

@@ -5,6 +5,8 @@
 class QGridLayout;
 class QLabel;
 class QLineEdit;
+class QTabWidget;
+class QWidget;
 class QPushButton;
 
 namespace velloquin::ui {
@@ -38,5 +40,8 @@ void connectChooseButton(TDialogService& dialogs, QPushButton* button, QLineEdit
 
 // A hint line in the normal type, under a field, across the grid.
 QLabel* addHint(QGridLayout* grid, int row, const QString& text);
+
+// Brings the page holding `widget` to the front of `pages`.
+void showPageOf(QTabWidget* pages, QWidget* widget);
 
 } // namespace velloquin::ui

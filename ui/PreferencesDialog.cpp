@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "EditorFont.h"
 #include "HoverButton.h"
+#include "ScreenFit.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -18,12 +19,15 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace velloquin::ui {
 
 namespace {
+
+constexpr int kWidth = 433;
 
 using settings::TColor;
 
@@ -77,7 +81,9 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
                    Qt::WindowCloseButtonHint);
     setModal(false);
 
-    auto* layout = new QVBoxLayout(this);
+    // Fields and notes scroll when the screen is too small for them; the buttons stay in view.
+    auto* content = new QWidget;
+    auto* layout = new QVBoxLayout(content);
     const auto addField = [layout](const QString& label, QWidget* field) {
         auto* title = new QLabel(label);
         title->setBuddy(field);
@@ -139,13 +145,30 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     cancel->setHoverColor(QColor(255, 0, 0));
     buttons->addButton(save, QDialogButtonBox::AcceptRole);
     buttons->addButton(cancel, QDialogButtonBox::RejectRole);
-    layout->addWidget(buttons);
+    auto* scroll = scrollable(content);
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, outer->contentsMargins().bottom());
+    outer->addWidget(scroll);
+    buttons->setContentsMargins(layout->contentsMargins().left(), 0, layout->contentsMargins().right(), 0);
+    outer->addWidget(buttons);
     connect(save, &QPushButton::clicked, this, [this] { runCommand(m_dialogs, this, [this] { btnSaveClick(); }); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::close);
-    layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    constexpr int kWidth = 433;
-    setMinimumWidth(kWidth);
-    resize(kWidth, std::max(477, layout->totalHeightForWidth(kWidth)));
+    m_content = content;
+    setMinimumWidth(std::min(kWidth, content->minimumSizeHint().width()));
+    resize(kWidth, 477);
+}
+
+void TfrmPrefs::fitContent() {
+    // Measured once styled: tall enough to show every field without scrolling
+    // where the screen allows, and never beyond the screen. The width is taken
+    // as if the scroll bar were there, so that the texts wrap no further once
+    // it is gone.
+    const QWidget* viewport = m_content->parentWidget();
+    const int chrome = height() - viewport->height();
+    const int width = viewport->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int needed = std::max(m_content->layout()->totalHeightForWidth(width), m_content->minimumSizeHint().height());
+    resize(this->width(), std::max(height(), needed + chrome));
+    fitOnScreen(this);
 }
 
 void TfrmPrefs::showEvent(QShowEvent* event) {
@@ -153,6 +176,8 @@ void TfrmPrefs::showEvent(QShowEvent* event) {
     if (!m_shown) {
         m_shown = true;
         runCommand(m_dialogs, this, [this] { FormShow(); });
+        // After FormShow, which fills in the notes on where secrets are kept.
+        fitContent();
     }
 }
 

@@ -29,6 +29,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
+    void fitContent();
     void FormShow();
     void btnSaveClick();
     void selectColor(int color);
@@ -45,6 +46,7 @@ private:
     QSpinBox* m_fontSize;
     QLabel* m_secretPlace;
     QLabel* m_keyNote;
+    QWidget* m_content = nullptr;
     bool m_shown = false;
 };
 

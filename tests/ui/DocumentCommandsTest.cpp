@@ -379,7 +379,6 @@ void DocumentCommandsTest::aFileDroppedOnAPathFieldGivesItsPath() {
     f.editor()->setPlainText(QStringLiteral("before"));
     for (const char* name : {"txtInputFile", "txtIP1hide", "txtEmbedFile", "txtOPextract"}) {
         QLineEdit* field = f.field(QString::fromLatin1(name));
-        f.pages()->setCurrentWidget(field->parentWidget());
         field->setText(QStringLiteral("old"));
         drop({path}, field);
         QCOMPARE(field->text(), path);

@@ -22,6 +22,7 @@ private slots:
 private:
     void save(QWidget* widget, const QString& name);
     static void verifyNothingIsClipped(QWidget* window);
+    static void verifyItFitsTheScreen(QWidget* window);
 
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
     QDir m_folder;
@@ -54,6 +55,21 @@ void ScreenshotTest::verifyNothingIsClipped(QWidget* window) {
     }
 }
 
+// Every window lies within the free area of its screen, however small the
+// screen and large the scale.
+void ScreenshotTest::verifyItFitsTheScreen(QWidget* window) {
+    const QRect free = window->screen()->availableGeometry();
+    QVERIFY2(free.contains(window->frameGeometry()),
+             qPrintable(QStringLiteral("%1 is %2x%3 at %4,%5 on a screen of %6x%7")
+                            .arg(window->objectName())
+                            .arg(window->frameGeometry().width())
+                            .arg(window->frameGeometry().height())
+                            .arg(window->frameGeometry().x())
+                            .arg(window->frameGeometry().y())
+                            .arg(free.width())
+                            .arg(free.height())));
+}
+
 void ScreenshotTest::save(QWidget* widget, const QString& name) {
     QTest::qWait(50);
     const QPixmap picture = widget->grab();
@@ -72,15 +88,18 @@ void ScreenshotTest::everyPageAndWindow() {
     for (int page = 0; page < pages.size(); ++page) {
         f.pages()->setCurrentIndex(page);
         verifyNothingIsClipped(&f.window());
+        verifyItFitsTheScreen(&f.window());
         save(&f.window(), pages[page]);
     }
     f.trigger(QStringLiteral("Options1"));
     auto* preferences = f.window().findChild<QDialog*>(QStringLiteral("frmPrefs"));
     verifyNothingIsClipped(preferences);
+    verifyItFitsTheScreen(preferences);
     save(preferences, QStringLiteral("preferences"));
     f.trigger(QStringLiteral("mnuAbout"));
     auto* about = f.window().findChild<QDialog*>(QStringLiteral("frmAbout"));
     verifyNothingIsClipped(about);
+    verifyItFitsTheScreen(about);
     save(about, QStringLiteral("about"));
 }
 
