@@ -13,6 +13,8 @@ QScrollArea* scrollable(QWidget* page) {
     area->setObjectName(page->objectName() + QStringLiteral("Scroll"));
     area->setFrameShape(QFrame::NoFrame);
     area->setWidgetResizable(true);
+    // Keyboard focus goes straight to the page's fields, in their order.
+    area->setFocusPolicy(Qt::NoFocus);
     area->setWidget(page);
     return area;
 }
