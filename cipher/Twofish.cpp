@@ -96,6 +96,16 @@ void TTwofish::DecryptBuffer(std::size_t count) {
     twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
 }
 
+void TTwofish::EncryptBlocks(std::uint8_t* data, std::size_t blocks) {
+    CheckKeyAndIV();
+    twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), data, blocks);
+}
+
+void TTwofish::DecryptBlocks(std::uint8_t* data, std::size_t blocks) {
+    CheckKeyAndIV();
+    twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), data, blocks);
+}
+
 std::size_t TTwofish::PadAndEncrypt(std::string_view plain, std::uint8_t* out) {
     const std::size_t padding = BlockSize - plain.size() % BlockSize;
     std::memcpy(out, plain.data(), plain.size());

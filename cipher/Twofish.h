@@ -62,6 +62,11 @@ public:
     // password) cannot be detected: it garbles the first 16 bytes only.
     void DecryptFile(const std::string& inputPath, const std::string& outputPath);
 
+    // Encrypts or decrypts whole blocks in place, continuing the chain: what
+    // the string and file operations build on.
+    void EncryptBlocks(std::uint8_t* data, std::size_t blocks);
+    void DecryptBlocks(std::uint8_t* data, std::size_t blocks);
+
     bool KeySet() const { return m_keySet; }
     bool IVSet() const { return m_ivSet; }
 

@@ -9,6 +9,7 @@
 #include "HidingOutput.h"
 #include "ProgramCipher.h"
 #include "SecureWipe.h"
+#include "StringPieces.h"
 #include "Twofish.h"
 
 #include <memory>
@@ -105,11 +106,13 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     step(THidingStep::CarrierCopied);
 
     prepareProgramCipher(cipher, secrets.key, secrets.password);
-    CrLfLineSplitter lines([&](std::string_view line) {
-        const std::string encrypted = cipher.EncryptString(line);
-        output.write(encrypted);
-        output.write("\r\n");
-    });
+    // Each line goes through the cipher as it is read, however long it is.
+    TStringEncryptor encryptor(cipher, [&](std::string_view text) { output.write(text); });
+    CrLfLineSplitter lines([&](std::string_view piece) { encryptor.Feed(piece); },
+                           [&] {
+                               encryptor.End();
+                               output.write("\r\n");
+                           });
     feedHidden([&](std::string_view piece) {
         lines.feed(piece);
         done += piece.size();

@@ -7,7 +7,7 @@
 #include "HidingErrors.h"
 #include "HidingOutput.h"
 #include "ProgramCipher.h"
-#include "SecureWipe.h"
+#include "StringPieces.h"
 #include "Twofish.h"
 
 #include <algorithm>
@@ -103,31 +103,47 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     const std::uint64_t messageEnd = FindMarker(carrier, marker, messageStart).value_or(carrier.size());
 
     prepareProgramCipher(cipher, secrets.key, decryptPassword);
+    // Each line is decrypted as it is read, however long it is; nothing is
+    // committed before the last one is known to be good.
     std::uint64_t written = 0;
     int lineNumber = 0;
-    std::optional<std::string> pending;
-    const auto decryptLine = [&](std::string_view line) {
-        ++lineNumber;
-        std::string plain;
+    bool lineStarted = false;
+    TStringDecryptor decryptor(cipher, [&](std::string_view plain) {
+        output.write(plain);
+        written += plain.size();
+    });
+    const auto startLine = [&] {
+        if (!lineStarted) {
+            lineStarted = true;
+            ++lineNumber;
+            if (lineNumber > 1) {
+                output.write("\r\n");
+                written += 2;
+            }
+        }
+    };
+    const auto endLine = [&] {
         try {
-            plain = cipher.DecryptString(line);
+            decryptor.End();
         } catch (const std::exception& error) {
             throw EHidingError("Line " + std::to_string(lineNumber) + " of the hidden message: " + error.what());
         }
-        if (lineNumber > 1) {
-            output.write("\r\n");
-            written += 2;
-        }
-        output.write(plain);
-        written += plain.size();
-        secureWipe(plain.data(), plain.size());
+        lineStarted = false;
     };
-    CrLfLineSplitter lines([&](std::string_view line) {
-        if (pending) {
-            decryptLine(*pending);
-        }
-        pending = std::string(line);
-    });
+    bool lastLine = false;
+    CrLfLineSplitter lines(
+        [&](std::string_view piece) {
+            startLine();
+            decryptor.Feed(piece);
+        },
+        [&] {
+            // A line break after the last line ends it and adds no empty line.
+            if (lastLine && !lineStarted && lineNumber > 0) {
+                return;
+            }
+            startLine();
+            endLine();
+        });
     std::string chunk(kReadSize, '\0');
     for (std::uint64_t offset = messageStart; offset < messageEnd;) {
         const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), messageEnd - offset));
@@ -140,11 +156,8 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
         // The scan is done; the bar stays full while the message is decrypted.
         report(carrier.size(), carrier.size());
     }
+    lastLine = true;
     lines.finish();
-    // A line break after the last line ends it and adds no empty line.
-    if (!(pending->empty() && lineNumber > 0)) {
-        decryptLine(*pending);
-    }
     cipher.Burn();
     if (OnStep) {
         OnStep(THidingStep::Syncing);

@@ -1,45 +1,42 @@
 #include "HiddenLines.h"
 
-#include "SecureWipe.h"
-
 namespace velloquin {
 
-CrLfLineSplitter::~CrLfLineSplitter() {
-    secureWipe(m_line.data(), m_line.size());
-}
-
 void CrLfLineSplitter::feed(std::string_view bytes) {
-    while (!bytes.empty()) {
-        // A CR that ended the previous piece may pair with an LF that starts this one.
-        if (m_line.ends_with('\r') && bytes.front() == '\n') {
-            m_line.pop_back();
-            m_handler(m_line);
-            secureWipe(m_line.data(), m_line.size());
-            m_line.clear();
+    if (bytes.empty()) {
+        return;
+    }
+    if (m_heldCarriageReturn) {
+        m_heldCarriageReturn = false;
+        if (bytes.front() == '\n') {
+            m_lineEnd();
             bytes.remove_prefix(1);
-            continue;
-        }
-        const auto end = bytes.find("\r\n");
-        if (end == std::string_view::npos) {
-            m_line.append(bytes);
-            return;
-        }
-        if (m_line.empty()) {
-            m_handler(bytes.substr(0, end));
         } else {
-            m_line.append(bytes.substr(0, end));
-            m_handler(m_line);
-            secureWipe(m_line.data(), m_line.size());
-            m_line.clear();
+            m_piece("\r");
         }
+    }
+    for (auto end = bytes.find("\r\n"); end != std::string_view::npos; end = bytes.find("\r\n")) {
+        if (end > 0) {
+            m_piece(bytes.substr(0, end));
+        }
+        m_lineEnd();
         bytes.remove_prefix(end + 2);
+    }
+    if (bytes.ends_with('\r')) {
+        m_heldCarriageReturn = true;
+        bytes.remove_suffix(1);
+    }
+    if (!bytes.empty()) {
+        m_piece(bytes);
     }
 }
 
 void CrLfLineSplitter::finish() {
-    m_handler(m_line);
-    secureWipe(m_line.data(), m_line.size());
-    m_line.clear();
+    if (m_heldCarriageReturn) {
+        m_heldCarriageReturn = false;
+        m_piece("\r");
+    }
+    m_lineEnd();
 }
 
 } // namespace velloquin

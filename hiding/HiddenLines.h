@@ -1,33 +1,34 @@
 #pragma once
 
-#include "WipingAllocator.h"
-
 #include <functional>
-#include <string>
 #include <string_view>
 
 namespace velloquin {
 
-// Bytes split into lines at CR LF only, fed a piece at a time: a lone CR or
-// LF stays inside its line, so that joining the lines with CR LF again gives
-// the same bytes back, whatever they are. A final CR LF ends with an empty
-// last line.
+// Bytes split into lines at CR LF only, fed a piece at a time, and handed on
+// a piece at a time too: a line of any length goes through in bounded memory.
+// A lone CR or LF stays inside its line, so that joining the lines with CR LF
+// again gives the same bytes back, whatever they are. A final CR LF ends with
+// an empty last line.
 class CrLfLineSplitter {
 public:
-    using LineHandler = std::function<void(std::string_view line)>;
+    // A piece of the current line; a line may come in any number of pieces, or none when empty.
+    using PieceHandler = std::function<void(std::string_view piece)>;
+    // The current line is complete.
+    using LineEndHandler = std::function<void()>;
 
-    explicit CrLfLineSplitter(LineHandler handler) : m_handler(std::move(handler)) {}
-    ~CrLfLineSplitter();
-    CrLfLineSplitter(const CrLfLineSplitter&) = delete;
-    CrLfLineSplitter& operator=(const CrLfLineSplitter&) = delete;
+    CrLfLineSplitter(PieceHandler piece, LineEndHandler lineEnd)
+        : m_piece(std::move(piece)), m_lineEnd(std::move(lineEnd)) {}
 
     void feed(std::string_view bytes);
-    // Hands over the last line (empty when the bytes ended in CR LF).
+    // Ends the last line (empty when the bytes ended in CR LF).
     void finish();
 
 private:
-    LineHandler m_handler;
-    SecretString m_line; // the line begun and not yet ended; hiding feeds it plaintext
+    PieceHandler m_piece;
+    LineEndHandler m_lineEnd;
+    // A CR at the end of the last piece: a line end if an LF comes next.
+    bool m_heldCarriageReturn = false;
 };
 
 } // namespace velloquin

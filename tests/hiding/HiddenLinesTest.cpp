@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <utility>
 
 using namespace velloquin;
 
@@ -14,7 +15,9 @@ TEST(CrLfLineSplitter, EveryPieceSizeGivesTheSameLines) {
     const std::string bytes = "a\r\nb\rc\nd\r\n\r\n" + velloquin::test::randomBytes(300, 8) + "\r\nend\r";
     std::vector<std::string> whole;
     {
-        CrLfLineSplitter splitter([&](std::string_view line) { whole.emplace_back(line); });
+        std::string line;
+        CrLfLineSplitter splitter([&](std::string_view piece) { line += piece; },
+                                  [&] { whole.push_back(std::exchange(line, {})); });
         splitter.feed(bytes);
         splitter.finish();
     }
@@ -25,7 +28,9 @@ TEST(CrLfLineSplitter, EveryPieceSizeGivesTheSameLines) {
     EXPECT_EQ(joined, bytes);
     for (const std::size_t piece : {1, 2, 3, 7, 64}) {
         std::vector<std::string> lines;
-        CrLfLineSplitter splitter([&](std::string_view line) { lines.emplace_back(line); });
+        std::string line;
+        CrLfLineSplitter splitter([&](std::string_view piece) { line += piece; },
+                                  [&] { lines.push_back(std::exchange(line, {})); });
         for (std::size_t at = 0; at < bytes.size(); at += piece) {
             splitter.feed(std::string_view(bytes).substr(at, piece));
         }

@@ -92,7 +92,7 @@ TEST(WipeTest, HiddenLinesFedInPiecesLeaveNoLineBehind) {
     const FreedMemoryWatch watch(kSecret);
     std::size_t receivedSize = 0;
     {
-        velloquin::CrLfLineSplitter lines([&](std::string_view got) { receivedSize = got.size(); });
+        velloquin::CrLfLineSplitter lines([&](std::string_view got) { receivedSize += got.size(); }, [] {});
         for (std::size_t i = 0; i < line.size(); i += 7) {
             lines.feed(std::string_view(line).substr(i, 7));
         }
