@@ -1,12 +1,15 @@
 #include "SettingsStore.h"
 
+#include "ReplacementFile.h"
 #include "SecretText.h"
 #include "SettingsErrors.h"
 #include "SettingsKeys.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <optional>
 
 namespace velloquin::settings {
 
@@ -99,17 +102,55 @@ QString TSettingsStore::readPlain(const QString& section, const QString& key) co
     return result;
 }
 
+namespace {
+
+std::optional<QByteArray> fileBytes(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        return std::nullopt;
+    }
+    return file.readAll();
+}
+
+void restoreFile(const QString& path, const std::optional<QByteArray>& bytes) {
+    try {
+        if (bytes) {
+            ReplacementFile::replaceWith(QFile::encodeName(path).toStdString(),
+                                         std::string_view(bytes->constData(), static_cast<std::size_t>(bytes->size())));
+        } else {
+            QFile::remove(path);
+        }
+    } catch (const ReplacementFile::Error&) {
+        // The error about the write goes to the user all the same.
+    }
+}
+
+} // namespace
+
 void TSettingsStore::writePlain(const QString& section, const QString& key, const QString& value) const {
     QSettings settings(QSettings::NativeFormat, QSettings::UserScope, kOrganization, kApplication);
     if (!QDir().mkpath(QFileInfo(settings.fileName()).absolutePath())) {
         throw ESettingsError(QStringLiteral("Failed to create key %1").arg(section).toStdString());
     }
+    // Qt's save of the file does not notice a write that fails when its last
+    // buffer is flushed (a full disk): it puts an empty or cut file in place
+    // and reports success. So the file is read back, and put back as it was
+    // when it does not hold what was written.
+    const QString path = settings.fileName();
+    const std::optional<QByteArray> before = fileBytes(path);
     settings.beginGroup(section);
     settings.setValue(key, value);
     settings.endGroup();
     settings.sync();
+    const QString failure = QStringLiteral("Failed to set data for '%1'").arg(key);
     if (settings.status() != QSettings::NoError) {
-        throw ESettingsError(QStringLiteral("Failed to set data for '%1'").arg(key).toStdString());
+        throw ESettingsError(failure.toStdString());
+    }
+    QSettings written(path, QSettings::IniFormat);
+    if (written.status() != QSettings::NoError || written.value(section + u'/' + key) != value) {
+        restoreFile(path, before);
+        throw ESettingsError(
+            QStringLiteral("%1: %2 could not be written; it is as it was").arg(failure, path).toStdString());
     }
 }
 

@@ -312,10 +312,11 @@ void TForm1::FormCloseQuery() {
         }
     }
     try {
-        Velloquinini.Save();
+        // The file is written once, with the recent files in it.
         MRU1.SaveToStorage();
-    } catch (const std::exception&) {
-        // Closing never stops on the recent-files list.
+    } catch (const std::exception& error) {
+        // Closing goes on; the user learns that the list was not kept.
+        m_dialogs.errorBox(this, errorBoxText(QString::fromUtf8(error.what())));
     }
     run([this] {
         writeSetting(m_store, settings::kWindowWidth, QString::number(width()));
