@@ -4,6 +4,7 @@
 #include "CommandSecrets.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "StandardOutputSink.h"
 #include "WholeFile.h"
 
 #include <iostream>
@@ -11,18 +12,6 @@
 namespace velloquin::cli {
 
 namespace {
-
-// The extracted bytes for standard output, kept until the whole message is
-// decrypted: output that already went out could not be taken back. They are
-// the plaintext, so no copy is left behind as the buffer grows.
-class MemorySink : public THidingSink {
-public:
-    void write(std::string_view bytes) override { m_bytes.append(bytes); }
-    void commit() override { writeWholeFile("-", m_bytes); }
-
-private:
-    SecretString m_bytes;
-};
 
 bool isStandardOutput(const std::string& path) {
     return path == "-" || path == "/dev/stdout";
@@ -67,7 +56,7 @@ void extractCommand(const Arguments& arguments) {
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TCarrierExtractor extractor;
     if (isStandardOutput(output)) {
-        MemorySink sink;
+        TStandardOutputSink sink;
         extractor.Extract(carrier, sink, secrets, decryptPassword.view());
     } else {
         extractor.Extract(carrier, output, secrets, decryptPassword.view());

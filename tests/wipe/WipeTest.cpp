@@ -10,10 +10,13 @@
 #include "SecureWipe.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
+#include "StandardOutputSink.h"
 #include "Twofish.h"
+#include "WholeFile.h"
 
 #include <QCoreApplication>
 #include <QString>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <memory>
@@ -100,6 +103,42 @@ TEST(WipeTest, HiddenLinesFedInPiecesLeaveNoLineBehind) {
     }
     EXPECT_EQ(receivedSize, line.size());
     EXPECT_FALSE(watch.seen());
+}
+
+// The tool's hidden text read from standard input, and the extracted text it
+// keeps for standard output: both grow, a piece at a time.
+TEST(WipeTest, TheToolsGrowingTextsLeaveNoCopyBehind) {
+    std::string many;
+    for (int i = 0; i < 3000; ++i) {
+        many += kSecret;
+    }
+    const std::string path = ::testing::TempDir() + "/wipe-test-text";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(many.data(), 1, many.size(), file);
+        std::fclose(file);
+    }
+    {
+        const FreedMemoryWatch watch(kSecret);
+        {
+            const velloquin::SecretString text = velloquin::cli::readWholeFile(path);
+            EXPECT_EQ(text.size(), many.size());
+        }
+        EXPECT_FALSE(watch.seen()) << "reading";
+    }
+    std::remove(path.c_str());
+    {
+        const FreedMemoryWatch watch(kSecret);
+        {
+            velloquin::cli::TStandardOutputSink sink;
+            for (int i = 0; i < 3000; ++i) {
+                sink.write(kSecret);
+            }
+        }
+        EXPECT_FALSE(watch.seen()) << "extracting";
+    }
+    velloquin::secureWipe(many.data(), many.size());
 }
 
 // The editor's passes, over lines that grow (so every reused buffer must grow
