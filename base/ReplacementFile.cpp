@@ -89,7 +89,11 @@ std::string danglingLinkTarget(const std::string& path) {
             throw ReplacementFile::Error(Step::Create, errno);
         }
         target.resize(static_cast<std::size_t>(length));
-        current = target.starts_with('/') ? target : folderOf(current) + "/" + target;
+        if (target.starts_with('/')) {
+            current = target;
+        } else {
+            current = folderOf(current).append("/").append(target);
+        }
     }
     throw ReplacementFile::Error(Step::Create, ELOOP);
 }
