@@ -35,6 +35,7 @@
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -283,7 +284,7 @@ void TForm1::FormShow() {
 
 void TForm1::closeEvent(QCloseEvent* event) {
     if (!m_closed) {
-        if (m_crypt->fileJobRunning() &&
+        if (m_crypt->fileJobRunning() && m_askBeforeStoppingJobs &&
             !m_dialogs.confirmBox(this, QStringLiteral("A file operation is still running. Stop it and exit?"))) {
             event->ignore();
             return;
@@ -293,6 +294,18 @@ void TForm1::closeEvent(QCloseEvent* event) {
         emit closed();
     }
     event->accept();
+}
+
+void TForm1::closeWithoutQuestions() {
+    m_askBeforeStoppingJobs = false;
+    // A box on screen is cancelled first; the close comes once the command
+    // that opened it has finished.
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+        modal->close();
+        QTimer::singleShot(0, this, &TForm1::closeWithoutQuestions);
+        return;
+    }
+    close();
 }
 
 void quitWhenClosed(TForm1& window) {

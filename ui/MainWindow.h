@@ -41,6 +41,9 @@ public:
     ~TForm1() override;
 
     THidePage* hidePage() const { return m_hidePage; }
+    // Closes as a logout or SIGTERM asks: a running file operation is stopped
+    // with nothing written, and no question is asked.
+    void closeWithoutQuestions();
     TExtractPage* extractPage() const { return m_extractPage; }
 
 signals:
@@ -91,6 +94,7 @@ private:
     QPointer<QWidget> m_about;
     bool m_shown = false;
     bool m_closed = false;
+    bool m_askBeforeStoppingJobs = true;
 };
 
 // Ends the application's event loop once `window` has closed, however it was

@@ -5,6 +5,7 @@
 #include "QtDialogService.h"
 #include "RunOnce.h"
 #include "SettingsStore.h"
+#include "TerminationSignals.h"
 #include "TrayIcon.h"
 
 #include <QApplication>
@@ -67,6 +68,10 @@ int main(int argc, char** argv) {
     velloquin::settings::TSettingsStore store(velloquin::settings::TSecretFallback::SessionMemory);
     velloquin::ui::TForm1 window(dialogs, store, velloquin::settings::programFilesFolder());
     velloquin::ui::quitWhenClosed(window);
+    // A logout, Ctrl+C or a closed terminal ends the program through its close steps.
+    velloquin::desktop::TTerminationSignals termination;
+    QObject::connect(&termination, &velloquin::desktop::TTerminationSignals::terminationRequested, &window,
+                     &velloquin::ui::TForm1::closeWithoutQuestions);
     velloquin::desktop::TTrayIcon tray(&window);
     // The running copy drops the arguments and comes forward, unless it is hidden to the tray.
     QObject::connect(runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window, &tray] {

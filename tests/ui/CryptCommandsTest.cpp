@@ -55,6 +55,7 @@ private slots:
     void filePageRoundTrip();
     void cancelledFileOperationLeavesNothing();
     void closingDuringAFileOperationAsksFirst();
+    void aLogoutStopsAFileOperationWithoutAsking();
     void filePageDecryptionNeedsAPassword_data();
     void filePageDecryptionNeedsAPassword();
 
@@ -307,6 +308,16 @@ void CryptCommandsTest::closingDuringAFileOperationAsksFirst() {
     f.dialogs.confirmAnswers = {true};
     QVERIFY(f.window().close());
     QCOMPARE(f.dialogs.texts(), question);
+    QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("big.bin")});
+}
+
+void CryptCommandsTest::aLogoutStopsAFileOperationWithoutAsking() {
+    WindowFixture& f = *m_fixture;
+    startLongEncryption();
+    QSignalSpy closed(&f.window(), &velloquin::ui::TForm1::closed);
+    f.window().closeWithoutQuestions();
+    QCOMPARE(closed.count(), 1);
+    QCOMPARE(f.dialogs.texts(), QStringList());
     QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("big.bin")});
 }
 
