@@ -1,5 +1,7 @@
 #include "Arguments.h"
 
+#include "TerminalProgress.h"
+
 namespace velloquin::cli {
 
 namespace {
@@ -28,6 +30,10 @@ bool takeValueOption(const std::string& name, const std::vector<std::string>& wo
 
 } // namespace
 
+bool showsProgress(const Arguments& arguments) {
+    return arguments.progress || (!arguments.quiet && TTerminalProgress::shownByDefault());
+}
+
 Arguments parseArguments(const std::vector<std::string>& words) {
     Arguments arguments;
     bool optionsEnded = false;
@@ -43,12 +49,19 @@ Arguments parseArguments(const std::vector<std::string>& words) {
             optionsEnded = true;
         } else if (word == "--help" || word == "-h") {
             arguments.help = true;
+        } else if (word == "--quiet" || word == "-q") {
+            arguments.quiet = true;
+        } else if (word == "--progress") {
+            arguments.progress = true;
         } else if (!takeValueOption("--password-file", words, i, arguments.passwordFile) &&
                    !takeValueOption("--key-file", words, i, arguments.keyFile) &&
                    !takeValueOption("--special-file", words, i, arguments.specialFile) &&
                    !takeValueOption("--decrypt-password-file", words, i, arguments.decryptPasswordFile)) {
             throw UsageError("unknown option " + word);
         }
+    }
+    if (arguments.quiet && arguments.progress) {
+        throw UsageError("--quiet and --progress cannot both be given");
     }
     return arguments;
 }

@@ -21,7 +21,13 @@ struct Arguments {
     std::optional<std::string> specialFile;
     std::optional<std::string> decryptPasswordFile;
     bool help = false;
+    // --quiet and --progress: never, or always, the progress line on standard error.
+    bool quiet = false;
+    bool progress = false;
 };
+
+// Whether the progress line is shown: --progress, or a terminal without --quiet.
+bool showsProgress(const Arguments& arguments);
 
 // argv without the program name. "-" is an operand; "--" ends the options.
 Arguments parseArguments(const std::vector<std::string>& words);

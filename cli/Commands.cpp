@@ -11,6 +11,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "StoredSettings.h"
+#include "TerminalProgress.h"
 #include "TextLines.h"
 #include "Twofish.h"
 #include "WholeFile.h"
@@ -59,6 +60,10 @@ void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const s
     prepareCipher(cipher, arguments, passwordKey);
     const std::string input = arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0];
     const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
+    TTerminalProgress progress(showsProgress(arguments));
+    cipher.FileProgress = [&progress](std::uint64_t done, std::uint64_t total) {
+        return progress(done, total);
+    };
     (cipher.*operation)(input, output);
     cipher.Burn();
 }
@@ -85,6 +90,17 @@ constexpr std::string_view kSecretOptions =
     "                        \"Velloquin\" when none is stored\n"
     "  -h, --help            show this help\n";
 
+constexpr std::string_view kFileOptions =
+    "  --password-file FILE  read the password from FILE (- for standard input); without\n"
+    "                        it the stored password is used (\"ep\" to encrypt, \"dp\" to\n"
+    "                        decrypt), or asked for on the terminal when none is stored\n"
+    "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
+    "                        without it the stored cipher key (\"ck\") is used, or\n"
+    "                        \"Velloquin\" when none is stored\n"
+    "  -q, --quiet           no progress line on standard error\n"
+    "  --progress            the progress line also when standard error is no terminal\n"
+    "  -h, --help            show this help\n";
+
 constexpr std::string_view kHidingOptions =
     "  --special-file FILE   read the special password from FILE (- for standard\n"
     "                        input); without it it is asked for on the terminal\n"
@@ -96,6 +112,8 @@ constexpr std::string_view kHidingOptions =
     "                        without either file the stored \"dp\" is used, or asked for\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
     "                        without it the stored cipher key (\"ck\") is used\n"
+    "  -q, --quiet           no progress line on standard error\n"
+    "  --progress            the progress line also when standard error is no terminal\n"
     "  -h, --help            show this help\n";
 
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
@@ -107,7 +125,7 @@ const std::vector<Command>& commands() {
         {"encrypt-file", "encrypt-file [OPTIONS] INPUT OUTPUT",
          "Encrypts the file INPUT into OUTPUT (Twofish-128, CBC; the whole file padded\n"
          "once, no header). OUTPUT appears only when the whole file is done.\n",
-         kSecretOptions, 2, 2, encryptFile},
+         kFileOptions, 2, 2, encryptFile},
         {"decrypt-file", "decrypt-file [OPTIONS] INPUT OUTPUT",
          "Decrypts the file INPUT, written by encrypt-file, into OUTPUT. A damaged file,\n"
          "or one encrypted with another cipher key, is refused and no OUTPUT is written.\n"
@@ -115,7 +133,7 @@ const std::vector<Command>& commands() {
          "When INPUT is a pipe (or -, not redirected from a file) and OUTPUT is standard\n"
          "output, a pipe or a device, a damaged end is found only after the output\n"
          "before it was written, and that output cannot be taken back.\n",
-         kSecretOptions, 2, 2, decryptFile},
+         kFileOptions, 2, 2, decryptFile},
         {"encrypt-text", "encrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Encrypts a text line by line into the radix-64 text form, as the editor does:\n"
          "one line of output per line of input, chained from line to line, empty lines\n"

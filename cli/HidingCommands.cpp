@@ -5,6 +5,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "StandardOutputSink.h"
+#include "TerminalProgress.h"
 #include "WholeFile.h"
 
 #include <iostream>
@@ -29,7 +30,11 @@ void hideCommand(const Arguments& arguments) {
     const SecretBuffer password = secretFor(arguments.passwordFile, store, settings::kEncryptionPassword, "password");
     const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    TTerminalProgress progress(showsProgress(arguments));
     TCarrierEmbedder embedder;
+    embedder.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
+        return progress(done, total);
+    };
     // Standard output gets the whole output only once it is complete.
     const std::string outputPath = isStandardOutput(output) ? "/dev/stdout" : output;
     if (embed == "-") {
@@ -54,7 +59,11 @@ void extractCommand(const Arguments& arguments) {
             : SecretBuffer(password.view());
     const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
+    extractor.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
+        return progress(done, total);
+    };
     if (isStandardOutput(output)) {
         TStandardOutputSink sink;
         extractor.Extract(carrier, sink, secrets, decryptPassword.view());

@@ -2,6 +2,9 @@
 #include "TestSupport.h"
 #include "Twofish.h"
 
+#include <algorithm>
+#include <chrono>
+#include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -121,6 +124,43 @@ TEST_F(CliTest, DamagedFileOnDecryptionWritesNothing) {
         EXPECT_EQ(result.standardOutput.size(), 0u) << output;
     }
     EXPECT_FALSE(std::filesystem::exists(m_folder / "dec"));
+}
+
+TEST_F(CliTest, TheProgressLineIsDrawnOnlyWhenAsked) {
+    {
+        std::ofstream big(m_folder / "big", std::ios::binary);
+        big.seekp(256LL * 1024 * 1024 - 1);
+        big.put('\0');
+    }
+    const std::string erase = "\r\x1b[K";
+    const auto start = std::chrono::steady_clock::now();
+    const auto forced =
+        cli({"encrypt-file", "--progress", "--password-file", m_passwordFile, path("big"), path("enc")});
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(forced.exitStatus, 0) << forced.standardError;
+    const std::string& line = forced.standardError;
+    ASSERT_TRUE(line.starts_with(erase)) << line;
+    EXPECT_TRUE(line.ends_with(erase)) << "the line is erased at the end";
+    EXPECT_NE(line.find("% "), std::string::npos) << line;
+    EXPECT_NE(line.find(" of 256.0 MiB"), std::string::npos) << line;
+    EXPECT_NE(line.find("MiB/s"), std::string::npos) << line;
+    EXPECT_NE(line.find(" left"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << "one line, redrawn in place";
+    const auto redraws = std::count(line.begin(), line.end(), '\r');
+    EXPECT_LE(redraws, static_cast<long>(seconds * 10) + 2) << "at most ten times a second";
+
+    // Standard error here is a pipe: by default nothing, and --quiet never.
+    for (const char* option : {"--password-file", "--quiet"}) {
+        std::vector<std::string> words = {"encrypt-file", "--password-file", m_passwordFile, path("big"), path("enc")};
+        if (std::string(option) == "--quiet") {
+            words.insert(words.begin() + 1, option);
+        }
+        const auto silent = cli(words);
+        EXPECT_EQ(silent.exitStatus, 0);
+        EXPECT_EQ(silent.standardError, "") << option;
+    }
+    const auto both = cli({"encrypt-file", "--quiet", "--progress", path("big"), path("enc")});
+    EXPECT_EQ(both.exitStatus, 2);
 }
 
 TEST_F(CliTest, FileErrorsCarryTheEngineMessage) {
