@@ -50,6 +50,19 @@ done
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/velloquin" --help) || fail "velloquin --help without a display"
 [[ "$help" == "Usage: velloquin [--version] [--help]"* ]] || fail "velloquin --help prints: $help"
 
+# Shell completion: bash completes the commands and one command's options.
+completion=$prefix/share/bash-completion/completions/velloquin-cli
+[ -s "$prefix/share/zsh/vendor-completions/_velloquin-cli" ] || fail "no zsh completion"
+[ -s "$prefix/share/fish/vendor_completions.d/velloquin-cli.fish" ] || fail "no fish completion"
+completes() {
+    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _velloquin_cli; echo "${COMPREPLY[*]}"' \
+        completion "$completion" "$@"
+}
+[ "$(completes velloquin-cli enc)" = "encrypt-file encrypt-text" ] || fail "bash completes enc to: $(completes velloquin-cli enc)"
+[ "$(completes velloquin-cli extract --)" = "--password-file --key-file --help --special-file --decrypt-password-file --quiet --progress" ] ||
+    fail "bash completes the options of extract to: $(completes velloquin-cli extract --)"
+[ "$(completes velloquin-cli settings get c)" = "ck cboFontFace cboFontColor" ] || fail "bash completes the settings keys"
+
 # The installed command-line tool works on its own, with no secret store.
 export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus
 printf 'password' >"$work/password"
