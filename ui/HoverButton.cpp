@@ -1,5 +1,7 @@
 #include "HoverButton.h"
 
+#include "Readability.h"
+
 #include <QEnterEvent>
 
 namespace velloquin::ui {
@@ -13,6 +15,10 @@ THoverButton::THoverButton(const QString& objectName, const QString& text, QWidg
 void THoverButton::enterEvent(QEnterEvent* event) {
     QPalette hovered = palette();
     hovered.setColor(QPalette::Button, m_hoverColor);
+    // A dark palette's light text would vanish on the lime or red face.
+    if (contrastRatio(hovered.color(QPalette::ButtonText), m_hoverColor) < kReadableContrast) {
+        hovered.setColor(QPalette::ButtonText, textColorOn(m_hoverColor));
+    }
     setPalette(hovered);
     QPushButton::enterEvent(event);
 }

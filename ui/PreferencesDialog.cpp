@@ -5,6 +5,7 @@
 #include "DialogService.h"
 #include "EditorFont.h"
 #include "HoverButton.h"
+#include "Readability.h"
 #include "ScreenFit.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
@@ -59,7 +60,7 @@ QLabel* note(const QString& text) {
     bold.setBold(true);
     label->setFont(bold);
     QPalette maroon = label->palette();
-    maroon.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    maroon.setColor(QPalette::WindowText, readableOn(QColor(128, 0, 0), maroon.color(QPalette::Window)));
     label->setPalette(maroon);
     return label;
 }

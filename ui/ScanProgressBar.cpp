@@ -1,5 +1,7 @@
 #include "ScanProgressBar.h"
 
+#include "Readability.h"
+
 #include <QPainter>
 #include <QStyleOptionFrame>
 
@@ -43,11 +45,24 @@ void TScanProgressBar::paintEvent(QPaintEvent*) {
         return;
     }
     const QRect inside = rect().adjusted(1, 1, -1, -1);
-    painter.fillRect(inside, QColor(128, 0, 0));
     const auto done = static_cast<int>(static_cast<double>(m_position) / static_cast<double>(m_total) * inside.width());
-    painter.fillRect(QRect(inside.topLeft(), QSize(done, inside.height())), QColor(0, 255, 0));
-    painter.setPen(Qt::black);
-    painter.drawText(inside, Qt::AlignCenter, QString::number(m_total));
+    const QRect scanned(inside.topLeft(), QSize(done, inside.height()));
+    const QRect ahead(scanned.topRight() + QPoint(1, 0), inside.bottomRight());
+    // The size is written across both parts, in the colour each part needs.
+    for (const auto& [part, fill] : {std::pair{ahead, kAheadColor}, std::pair{scanned, kScannedColor}}) {
+        painter.save();
+        painter.setClipRect(part);
+        painter.fillRect(part, fill);
+        painter.setPen(textColor(fill));
+        painter.drawText(inside, Qt::AlignCenter, QString::number(m_total));
+        painter.restore();
+    }
+}
+
+QColor TScanProgressBar::textColor(const QColor& fill) const {
+    // Black, as the bar has always been drawn, unless the palette is dark and black is not readable there.
+    const bool darkPalette = palette().color(QPalette::Window).lightness() < 128;
+    return darkPalette && contrastRatio(Qt::black, fill) < kReadableContrast ? textColorOn(fill) : QColor(Qt::black);
 }
 
 } // namespace velloquin::ui

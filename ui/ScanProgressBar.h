@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 #include <cstdint>
 
@@ -17,6 +18,12 @@ public:
     void start(std::uint64_t total);
     void setPosition(std::uint64_t position);
     void clear();
+
+    // The parts ahead of the scan and behind it.
+    static inline const QColor kAheadColor{128, 0, 0};
+    static inline const QColor kScannedColor{0, 255, 0};
+    // The colour of the size printed over `fill`.
+    QColor textColor(const QColor& fill) const;
 
     std::uint64_t total() const { return m_total; }
     std::uint64_t position() const { return m_position; }

@@ -1,7 +1,10 @@
 // Every page and window as a user sees it: saved as pictures for the
 // documentation and for a look by eye, and checked for clipped texts.
 
+#include "HoverButton.h"
 #include "PrivateDesktopSession.h"
+#include "Readability.h"
+#include "ScanProgressBar.h"
 #include "WindowFixture.h"
 
 #include <QAbstractButton>
@@ -23,12 +26,34 @@ private:
     void save(QWidget* widget, const QString& name);
     static void verifyNothingIsClipped(QWidget* window);
     static void verifyItFitsTheScreen(QWidget* window);
+    static void verifyTextsAreReadable(QWidget* window);
+
+    bool m_dark = false;
 
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
     QDir m_folder;
 };
 
 void ScreenshotTest::initTestCase() {
+    // A dark desktop theme: Fusion with a dark palette.
+    m_dark = qEnvironmentVariableIsSet("VELLOQUIN_DARK_PALETTE");
+    if (m_dark) {
+        QApplication::setStyle(QStringLiteral("Fusion"));
+        QPalette dark;
+        dark.setColor(QPalette::Window, QColor(53, 53, 53));
+        dark.setColor(QPalette::WindowText, Qt::white);
+        dark.setColor(QPalette::Base, QColor(35, 35, 35));
+        dark.setColor(QPalette::AlternateBase, QColor(53, 53, 53));
+        dark.setColor(QPalette::Text, Qt::white);
+        dark.setColor(QPalette::Button, QColor(53, 53, 53));
+        dark.setColor(QPalette::ButtonText, Qt::white);
+        dark.setColor(QPalette::Highlight, QColor(42, 130, 218));
+        dark.setColor(QPalette::HighlightedText, Qt::black);
+        dark.setColor(QPalette::Link, QColor(127, 178, 240));
+        dark.setColor(QPalette::ToolTipBase, QColor(53, 53, 53));
+        dark.setColor(QPalette::ToolTipText, Qt::white);
+        QApplication::setPalette(dark);
+    }
     const QString folder = qEnvironmentVariable("VELLOQUIN_SCREENSHOT_DIR", QStringLiteral("screenshots"));
     QVERIFY(QDir().mkpath(folder));
     m_folder = QDir(folder);
@@ -70,6 +95,46 @@ void ScreenshotTest::verifyItFitsTheScreen(QWidget* window) {
                             .arg(free.height())));
 }
 
+// Every text against its own background, from the palette actually used:
+// notes, and buttons with the mouse over them, and the scan bar's size.
+void ScreenshotTest::verifyTextsAreReadable(QWidget* window) {
+    const auto report = [](QWidget* widget, const QColor& text, const QColor& background) {
+        return qPrintable(QStringLiteral("%1: %2 on %3 has a contrast of %4")
+                              .arg(widget->objectName(), text.name(), background.name())
+                              .arg(velloquin::ui::contrastRatio(text, background)));
+    };
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().isEmpty()) {
+            continue;
+        }
+        const QColor text = label->palette().color(QPalette::WindowText);
+        const QColor background = label->palette().color(QPalette::Window);
+        QVERIFY2(velloquin::ui::contrastRatio(text, background) >= velloquin::ui::kReadableContrast,
+                 report(label, text, background));
+    }
+    for (auto* button : window->findChildren<velloquin::ui::THoverButton*>()) {
+        if (!button->isVisible()) {
+            continue;
+        }
+        QEnterEvent enter(QPointF(1, 1), QPointF(1, 1), QPointF(1, 1));
+        QCoreApplication::sendEvent(button, &enter);
+        const QColor text = button->palette().color(QPalette::ButtonText);
+        const QColor face = button->palette().color(QPalette::Button);
+        QEvent leave(QEvent::Leave);
+        QCoreApplication::sendEvent(button, &leave);
+        QVERIFY2(velloquin::ui::contrastRatio(text, face) >= velloquin::ui::kReadableContrast,
+                 report(button, text, face));
+    }
+    for (auto* bar : window->findChildren<velloquin::ui::TScanProgressBar*>()) {
+        for (const QColor& fill :
+             {velloquin::ui::TScanProgressBar::kAheadColor, velloquin::ui::TScanProgressBar::kScannedColor}) {
+            const QColor text = bar->textColor(fill);
+            QVERIFY2(velloquin::ui::contrastRatio(text, fill) >= velloquin::ui::kReadableContrast,
+                     report(bar, text, fill));
+        }
+    }
+}
+
 void ScreenshotTest::save(QWidget* widget, const QString& name) {
     QTest::qWait(50);
     const QPixmap picture = widget->grab();
@@ -85,21 +150,34 @@ void ScreenshotTest::everyPageAndWindow() {
     f.editor()->setPlainText(QStringLiteral("Meet me at the old bridge at noon.\n\nBring the second key."));
     const QStringList pages = {QStringLiteral("page-text"), QStringLiteral("page-file"), QStringLiteral("page-hide"),
                                QStringLiteral("page-extract")};
+    // The Extract page in the middle of a scan, with the size on the bar.
+    auto* bar = f.find<velloquin::ui::TScanProgressBar>(QStringLiteral("progressbar1"));
+    bar->start(7340032);
+    bar->setPosition(2900000);
     for (int page = 0; page < pages.size(); ++page) {
         f.pages()->setCurrentIndex(page);
         verifyNothingIsClipped(&f.window());
         verifyItFitsTheScreen(&f.window());
+        if (m_dark) {
+            verifyTextsAreReadable(&f.window());
+        }
         save(&f.window(), pages[page]);
     }
     f.trigger(QStringLiteral("Options1"));
     auto* preferences = f.window().findChild<QDialog*>(QStringLiteral("frmPrefs"));
     verifyNothingIsClipped(preferences);
     verifyItFitsTheScreen(preferences);
+    if (m_dark) {
+        verifyTextsAreReadable(preferences);
+    }
     save(preferences, QStringLiteral("preferences"));
     f.trigger(QStringLiteral("mnuAbout"));
     auto* about = f.window().findChild<QDialog*>(QStringLiteral("frmAbout"));
     verifyNothingIsClipped(about);
     verifyItFitsTheScreen(about);
+    if (m_dark) {
+        verifyTextsAreReadable(about);
+    }
     save(about, QStringLiteral("about"));
 }
 
