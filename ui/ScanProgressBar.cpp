@@ -2,13 +2,51 @@
 
 #include "Readability.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyleOptionFrame>
 
 namespace velloquin::ui {
 
+namespace {
+
+// What assistive technology sees of the bar: a progress bar whose value is
+// the scan position and whose maximum is the carrier's size.
+class TScanProgressAccessible : public QAccessibleWidget, public QAccessibleValueInterface {
+public:
+    explicit TScanProgressAccessible(TScanProgressBar* bar) : QAccessibleWidget(bar, QAccessible::ProgressBar) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override {
+        return type == QAccessible::ValueInterface ? static_cast<QAccessibleValueInterface*>(this)
+                                                   : QAccessibleWidget::interface_cast(type);
+    }
+    QVariant currentValue() const override { return QVariant::fromValue(bar()->position()); }
+    void setCurrentValue(const QVariant& /*value*/) override {}
+    QVariant maximumValue() const override { return QVariant::fromValue(bar()->total()); }
+    QVariant minimumValue() const override { return QVariant::fromValue(std::uint64_t{0}); }
+    QVariant minimumStepSize() const override { return QVariant::fromValue(std::uint64_t{1}); }
+
+private:
+    const TScanProgressBar* bar() const { return static_cast<const TScanProgressBar*>(widget()); }
+};
+
+QAccessibleInterface* scanProgressAccessible(const QString& className, QObject* object) {
+    auto* bar = qobject_cast<TScanProgressBar*>(object);
+    return className == QLatin1String("velloquin::ui::TScanProgressBar") && bar != nullptr
+               ? new TScanProgressAccessible(bar)
+               : nullptr;
+}
+
+} // namespace
+
 TScanProgressBar::TScanProgressBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("progressbar1"));
+    // Before anything asks for the bar's accessible interface, which is then kept.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(scanProgressAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
     setToolTip(QStringLiteral("Progress bar"));
     setAccessibleName(QStringLiteral("Progress:"));
 }
@@ -22,6 +60,10 @@ void TScanProgressBar::start(std::uint64_t total) {
 void TScanProgressBar::setPosition(std::uint64_t position) {
     m_position = std::min(position, m_total);
     update();
+    if (QAccessible::isActive()) {
+        QAccessibleValueChangeEvent event(this, QVariant::fromValue(m_position));
+        QAccessible::updateAccessibility(&event);
+    }
 }
 
 void TScanProgressBar::clear() {
