@@ -225,6 +225,10 @@ void TForm1::buildMenusAndToolbar() {
         toolbar->widgetForAction(button)->setObjectName(name);
         toolbar->widgetForAction(button)->setAccessibleName(hint);
     };
+    // The button that shows the tools a narrow window has no room for.
+    if (auto* more = toolbar->findChild<QToolButton*>(QStringLiteral("qt_toolbar_ext_button"))) {
+        more->setAccessibleName(QStringLiteral("More tools"));
+    }
     addButton(QStringLiteral("tbtnNew"), TGlyph::NewFile, QStringLiteral("New File"), newFile);
     addButton(QStringLiteral("tbtnOpen"), TGlyph::OpenFile, QStringLiteral("Open File"), open);
     toolbar->addSeparator();
