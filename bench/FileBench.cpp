@@ -6,6 +6,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -79,6 +80,9 @@ long runProgram(const std::vector<std::string>& argv) {
         }
         args.push_back(nullptr);
         ::setenv("GNUPGHOME", Scratch::instance().path("gnupg").c_str(), 1);
+        // What a program prints (gpg's and the tool's versions) would bury the report.
+        const int nothing = ::open("/dev/null", O_WRONLY);
+        ::dup2(nothing, STDOUT_FILENO);
         ::execvp(args[0], args.data());
         ::_exit(127);
     }
@@ -212,9 +216,35 @@ void cliMemory(benchmark::State& state) {
     state.counters["growth_KiB"] = static_cast<double>(large - small);
 }
 
+// Start-up: a program's whole run for almost no work, each time a new process.
+void startup(benchmark::State& state, const std::vector<std::string>& command) {
+    for (auto _ : state) {
+        runProgram(command);
+    }
+}
+
+std::vector<std::string> smallDecryption() {
+    const auto password = Scratch::instance().path("password").string();
+    const auto encrypted = Scratch::instance().path("small-encrypted").string();
+    runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, "--key-file", password,
+                inputOfSize(1024).string(), encrypted});
+    return {
+        VELLOQUIN_CLI_PATH, "decrypt-file", "--password-file", password,
+        "--key-file",       password,       encrypted,         Scratch::instance().path("small-decrypted").string()};
+}
+
 } // namespace
 
 void registerFileBenchmarks() {
+    const auto startupRun = [](const char* name, const std::vector<std::string>& command) {
+        benchmark::RegisterBenchmark(name, [command](benchmark::State& state) { startup(state, command); })
+            ->Iterations(300)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    startupRun("startup/gpg --version", {"gpg", "--version"});
+    startupRun("startup/velloquin-cli --version", {VELLOQUIN_CLI_PATH, "--version"});
+    startupRun("startup/velloquin-cli decrypt-file of 1 KiB", smallDecryption());
     const auto wholeFile = [](benchmark::internal::Benchmark* bench) {
         bench->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
     };

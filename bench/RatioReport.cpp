@@ -24,6 +24,10 @@ void RatioReport::ReportRuns(const std::vector<Run>& runs) {
         const auto slash = name.find('/');
         const std::string task = name.substr(0, slash);
         const std::string implementation = name.substr(slash + 1);
+        if (task == "startup") {
+            m_startup[implementation] = run.GetAdjustedRealTime();
+            continue;
+        }
         if (task == "memory") {
             for (const auto& [counter, value] : run.counters) {
                 m_memory[counter] = value.value;
@@ -116,6 +120,16 @@ void RatioReport::printRatios() const {
         if (ratio > 0) {
             std::printf("  %-40s %.2f (target > 1.00, %s)\n", (std::string(task) + " / gpg").c_str(), ratio,
                         ratio > 1.0 ? "met" : "NOT met");
+        }
+    }
+    if (const auto gpg = m_startup.find("gpg --version"); gpg != m_startup.end()) {
+        for (const auto& [run, time] : m_startup) {
+            if (run != gpg->first) {
+                const double ratio = time / gpg->second;
+                std::printf("  %-40s %.2f (%.2f ms against %.2f ms; target <= 1.00, %s)\n",
+                            (run + " / gpg --version").c_str(), ratio, time, gpg->second,
+                            ratio <= 1.0 ? "met" : "NOT met");
+            }
         }
     }
     if (const auto growth = m_memory.find("growth_KiB"); growth != m_memory.end()) {

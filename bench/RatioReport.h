@@ -17,6 +17,8 @@ private:
     // task -> implementation -> bytes per second
     std::map<std::string, std::map<std::string, double>> m_throughput;
     std::map<std::string, double> m_memory;
+    // run -> wall time of one start, in milliseconds
+    std::map<std::string, double> m_startup;
 };
 
 } // namespace bench

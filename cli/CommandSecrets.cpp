@@ -1,22 +1,18 @@
 #include "CommandSecrets.h"
 
-#include "QtText.h"
 #include "SecretInput.h"
-#include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsKeys.h"
-#include "SettingsStore.h"
 #include "StoredSettings.h"
 
 namespace velloquin::cli {
 
-SecretBuffer secretFor(const std::optional<std::string>& file, settings::TSettingsStore& store,
-                       std::string_view storedKey, const std::string& what) {
+SecretBuffer secretFor(const std::optional<std::string>& file, std::string_view storedKey, const std::string& what) {
     if (file) {
         return readSecretFile(*file);
     }
     if (!storedKey.empty()) {
-        std::string stored = readStoredSetting(store, storedKey);
+        std::string stored = storedSettings().read(storedKey);
         const WipeOnExit wipeStored(stored.data(), stored.size());
         if (stored != settings::kMissing) {
             return SecretBuffer(stored);
@@ -25,16 +21,11 @@ SecretBuffer secretFor(const std::optional<std::string>& file, settings::TSettin
     return promptSecret(what);
 }
 
-SecretBuffer cipherKeyFor(const Arguments& arguments, settings::TSettingsStore& store) {
+SecretBuffer cipherKeyFor(const Arguments& arguments) {
     if (arguments.keyFile) {
         return readSecretFile(*arguments.keyFile);
     }
-    QString key = store.CipherKey();
-    settings::wipeSecret(store.SettingValue);
-    std::string bytes = utf8Text(key);
-    settings::wipeSecret(key);
-    const WipeOnExit wipeBytes(bytes.data(), bytes.size());
-    return SecretBuffer(bytes);
+    return storedSettings().cipherKey();
 }
 
 void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsStandardInput) {

@@ -3,13 +3,9 @@
 #include "CommandSecrets.h"
 #include "HidingCommands.h"
 #include "ProgramCipher.h"
-#include "QtText.h"
 #include "SecretInput.h"
-#include "SecretText.h"
 #include "SecureWipe.h"
-#include "SettingsCommand.h"
 #include "SettingsKeys.h"
-#include "SettingsStore.h"
 #include "StoredSettings.h"
 #include "TerminalProgress.h"
 #include "TextLines.h"
@@ -20,15 +16,11 @@ namespace velloquin::cli {
 
 namespace {
 
-using settings::kMissing;
-
 // The cipher set up the way the window uses it: CBC, 128-bit key, radix-64 text,
 // key from the cipher key, IV from the password ("ep" to encrypt, "dp" to decrypt).
 void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_view passwordKey) {
-    // A command-line process has no session to keep secrets in: the secret store or nothing.
-    settings::TSettingsStore store(settings::TSecretFallback::None);
-    const SecretBuffer key = cipherKeyFor(arguments, store);
-    const SecretBuffer password = secretFor(arguments.passwordFile, store, passwordKey, "password");
+    const SecretBuffer key = cipherKeyFor(arguments);
+    const SecretBuffer password = secretFor(arguments.passwordFile, passwordKey, "password");
     prepareProgramCipher(cipher, key.view(), password.view());
 }
 
@@ -167,7 +159,10 @@ const std::vector<Command>& commands() {
          "desktop's secret store and nowhere else: without one answering they cannot be\n"
          "set. The others (cboFontFace, cboFontColor, seFontSz, wd, ht) are kept in the\n"
          "user's settings file.\n",
-         kHelpOnly, 1, 3, runSettings},
+         kHelpOnly, 1, 3,
+         [](const Arguments& arguments) {
+             storedSettings().runSettingsCommand(arguments);
+         }},
     };
     return table;
 }

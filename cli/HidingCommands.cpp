@@ -3,7 +3,6 @@
 #include "CarrierExtractor.h"
 #include "CommandSecrets.h"
 #include "SettingsKeys.h"
-#include "SettingsStore.h"
 #include "StandardOutputSink.h"
 #include "TerminalProgress.h"
 #include "WholeFile.h"
@@ -25,10 +24,9 @@ void hideCommand(const Arguments& arguments) {
     const std::string& embed = arguments.operands[1];
     const std::string& output = arguments.operands[2];
     refuseTwoReadersOfStandardInput(arguments, embed == "-");
-    settings::TSettingsStore store(settings::TSecretFallback::None);
-    const SecretBuffer key = cipherKeyFor(arguments, store);
-    const SecretBuffer password = secretFor(arguments.passwordFile, store, settings::kEncryptionPassword, "password");
-    const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
+    const SecretBuffer key = cipherKeyFor(arguments);
+    const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+    const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierEmbedder embedder;
@@ -49,15 +47,14 @@ void extractCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& output = arguments.operands[1];
     refuseTwoReadersOfStandardInput(arguments, false);
-    settings::TSettingsStore store(settings::TSecretFallback::None);
-    const SecretBuffer key = cipherKeyFor(arguments, store);
-    const SecretBuffer password = secretFor(arguments.passwordFile, store, settings::kEncryptionPassword, "password");
+    const SecretBuffer key = cipherKeyFor(arguments);
+    const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
     // One password file serves both; the stored decryption password only when none is given.
     const SecretBuffer decryptPassword =
         arguments.decryptPasswordFile || !arguments.passwordFile
-            ? secretFor(arguments.decryptPasswordFile, store, settings::kDecryptionPassword, "decryption password")
+            ? secretFor(arguments.decryptPasswordFile, settings::kDecryptionPassword, "decryption password")
             : SecretBuffer(password.view());
-    const SecretBuffer special = secretFor(arguments.specialFile, store, {}, "special password");
+    const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;

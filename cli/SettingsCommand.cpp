@@ -8,7 +8,6 @@
 #include "SettingsErrors.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
-#include "StoredSettings.h"
 
 #include <iostream>
 #include <stdexcept>

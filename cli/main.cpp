@@ -2,7 +2,6 @@
 #include "Commands.h"
 #include "ProcessPrivacy.h"
 
-#include <QCoreApplication>
 #include <algorithm>
 #include <exception>
 #include <iostream>
@@ -52,8 +51,6 @@ int main(int argc, char** argv) {
         std::cout << "velloquin-cli " << VELLOQUIN_VERSION << "\n";
         return 0;
     }
-    // The secret store answers through the application's event loop.
-    const QCoreApplication application(argc, argv);
     try {
         const velloquin::cli::Arguments arguments = velloquin::cli::parseArguments(words);
         if (arguments.command.empty()) {

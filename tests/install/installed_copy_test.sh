@@ -50,6 +50,12 @@ done
 help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/velloquin" --help) || fail "velloquin --help without a display"
 [[ "$help" == "Usage: velloquin [--version] [--help]"* ]] || fail "velloquin --help prints: $help"
 
+# The settings come from a module the installed tool finds under its library folder.
+[ -s "$prefix/lib/velloquin/libvelloquin-cli-settings.so" ] || [ -n "$(find "$prefix" -name libvelloquin-cli-settings.so)" ] ||
+    fail "the settings module is not installed"
+[ "$(XDG_CONFIG_HOME=$work/config DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$prefix/bin/velloquin-cli" settings get seFontSz)" = "n/a" ] ||
+    fail "the installed velloquin-cli cannot read the settings"
+
 # Shell completion: bash completes the commands and one command's options.
 completion=$prefix/share/bash-completion/completions/velloquin-cli
 [ -s "$prefix/share/zsh/vendor-completions/_velloquin-cli" ] || fail "no zsh completion"
