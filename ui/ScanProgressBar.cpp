@@ -5,6 +5,7 @@
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyleOptionFrame>
+#include <mutex>
 
 namespace velloquin::ui {
 
@@ -42,11 +43,8 @@ QAccessibleInterface* scanProgressAccessible(const QString& className, QObject* 
 TScanProgressBar::TScanProgressBar(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("progressbar1"));
     // Before anything asks for the bar's accessible interface, which is then kept.
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(scanProgressAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
+    static std::once_flag factoryInstalled;
+    std::call_once(factoryInstalled, [] { QAccessible::installFactory(scanProgressAccessible); });
     setToolTip(QStringLiteral("Progress bar"));
     setAccessibleName(QStringLiteral("Progress:"));
 }
