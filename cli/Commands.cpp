@@ -73,27 +73,15 @@ void decryptText(const Arguments& arguments) {
     runTextPass(arguments, decryptLines, settings::kDecryptionPassword);
 }
 
-constexpr std::string_view kSecretOptions =
+constexpr std::string_view kSecretLines =
     "  --password-file FILE  read the password from FILE (- for standard input); without\n"
     "                        it the stored password is used (\"ep\" to encrypt, \"dp\" to\n"
     "                        decrypt), or asked for on the terminal when none is stored\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
     "                        without it the stored cipher key (\"ck\") is used, or\n"
-    "                        \"Velloquin\" when none is stored\n"
-    "  -h, --help            show this help\n";
+    "                        \"Velloquin\" when none is stored\n";
 
-constexpr std::string_view kFileOptions =
-    "  --password-file FILE  read the password from FILE (- for standard input); without\n"
-    "                        it the stored password is used (\"ep\" to encrypt, \"dp\" to\n"
-    "                        decrypt), or asked for on the terminal when none is stored\n"
-    "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
-    "                        without it the stored cipher key (\"ck\") is used, or\n"
-    "                        \"Velloquin\" when none is stored\n"
-    "  -q, --quiet           no progress line on standard error\n"
-    "  --progress            the progress line also when standard error is no terminal\n"
-    "  -h, --help            show this help\n";
-
-constexpr std::string_view kHidingOptions =
+constexpr std::string_view kHidingLines =
     "  --special-file FILE   read the special password from FILE (- for standard\n"
     "                        input); without it it is asked for on the terminal\n"
     "  --password-file FILE  read the password from FILE: it makes the marker, and\n"
@@ -103,12 +91,17 @@ constexpr std::string_view kHidingOptions =
     "                        extract: decrypt the message with this password instead;\n"
     "                        without either file the stored \"dp\" is used, or asked for\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
-    "                        without it the stored cipher key (\"ck\") is used\n"
+    "                        without it the stored cipher key (\"ck\") is used\n";
+
+constexpr std::string_view kProgressLines =
     "  -q, --quiet           no progress line on standard error\n"
-    "  --progress            the progress line also when standard error is no terminal\n"
-    "  -h, --help            show this help\n";
+    "  --progress            the progress line also when standard error is no terminal\n";
 
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
+
+const std::string kSecretOptions = std::string(kSecretLines).append(kHelpOnly);
+const std::string kFileOptions = std::string(kSecretLines).append(kProgressLines).append(kHelpOnly);
+const std::string kHidingOptions = std::string(kHidingLines).append(kProgressLines).append(kHelpOnly);
 
 } // namespace
 

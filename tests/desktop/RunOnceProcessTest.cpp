@@ -1,6 +1,7 @@
 // One running copy per user: real velloquin processes on the offscreen platform.
 
 #include "PrivateDesktopSession.h"
+#include "ProcessWait.h"
 #include "RunOnceBlock.h"
 
 #include <chrono>
@@ -43,18 +44,7 @@ pid_t startCopy(const std::vector<std::string>& extraArguments = {}) {
     return pid;
 }
 
-// The exit status, or -1 when the process is still running after `limit`.
-int exitStatusWithin(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    return -1;
-}
+using velloquin::test::exitStatusWithin;
 
 void stop(pid_t pid) {
     ::kill(pid, SIGKILL);

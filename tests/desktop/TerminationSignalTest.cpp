@@ -2,6 +2,7 @@
 // SIGINT or SIGHUP, runs its close steps and ends with status 0.
 
 #include "PrivateDesktopSession.h"
+#include "ProcessWait.h"
 #include "TestSupport.h"
 
 #include <chrono>
@@ -20,20 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// The exit status, or -1 when the process is still running after `limit`.
-int exitStatusWithin(pid_t pid, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
-    return -1;
-}
+using velloquin::test::exitStatusWithin;
 
 class TerminationSignalTest : public testing::TestWithParam<int> {};
 
@@ -67,7 +55,12 @@ TEST_P(TerminationSignalTest, RunsTheCloseStepsAndEndsWithStatus0) {
     ASSERT_TRUE(fs::exists(socket));
     std::this_thread::sleep_for(500ms);
     ::kill(pid, GetParam());
-    EXPECT_EQ(exitStatusWithin(pid, 20s), 0);
+    const int status = exitStatusWithin(pid, 20s);
+    if (status < 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    EXPECT_EQ(status, 0);
     EXPECT_TRUE(fs::exists(folder / "bin" / "Velloquin.ini")) << "the recent files were not saved";
     EXPECT_NE(velloquin::test::readFile(folder / "config" / "Velloquin" / "Velloquin.conf").find("wd="),
               std::string::npos)
