@@ -95,6 +95,28 @@ bool InputFile::readLastBytes(std::uint8_t* destination, std::size_t size) const
     return true;
 }
 
+std::size_t InputFile::peek(std::uint8_t* destination, std::size_t size) {
+    size = std::min(size, kIoBufferSize);
+    if (m_end - m_begin < size) {
+        std::memmove(m_buffer.get(), m_buffer.get() + m_begin, m_end - m_begin);
+        m_end -= m_begin;
+        m_begin = 0;
+    }
+    while (m_end < size && !m_endOfFile) {
+        const ssize_t got = ::read(m_fd, m_buffer.get() + m_end, kIoBufferSize - m_end);
+        if (got > 0) {
+            m_end += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            m_endOfFile = true;
+        } else if (errno != EINTR) {
+            throw EFileError(fileErrorText("Twofish: Error reading input file", m_path, errno));
+        }
+    }
+    const std::size_t available = std::min(size, m_end - m_begin);
+    std::memcpy(destination, m_buffer.get() + m_begin, available);
+    return available;
+}
+
 bool InputFile::atEnd() {
     return m_begin == m_end && !fill();
 }

@@ -22,6 +22,9 @@ public:
 
     // Fills `destination` with up to `size` bytes; fewer only at the end of the file.
     std::size_t read(std::uint8_t* destination, std::size_t size);
+    // Copies up to `size` (at most 64 KiB) of the next bytes without taking
+    // them, waiting for a pipe to deliver them; fewer only at the end.
+    std::size_t peek(std::uint8_t* destination, std::size_t size);
     // True when no byte is left to read.
     bool atEnd();
 

@@ -210,6 +210,11 @@ void TTwofish::CheckEncryptedFileEnd(const InputFile& input) {
 void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outputPath) {
     CheckKeyAndIV();
     InputFile input(inputPath);
+    DecryptFile(input, outputPath);
+}
+
+void TTwofish::DecryptFile(InputFile& input, const std::string& outputPath) {
+    CheckKeyAndIV();
     AtomicOutputFile output(outputPath, &input);
     // A file can be refused before any output is written, which matters when
     // the output is a pipe or a terminal that cannot take back what it got.

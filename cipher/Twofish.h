@@ -61,6 +61,8 @@ public:
     // before the end turns out wrong cannot be taken back. A wrong IV (the
     // password) cannot be detected: it garbles the first 16 bytes only.
     void DecryptFile(const std::string& inputPath, const std::string& outputPath);
+    // The same from an input already opened, and perhaps peeked at.
+    void DecryptFile(InputFile& input, const std::string& outputPath);
 
     // Encrypts or decrypts whole blocks in place, continuing the chain: what
     // the string and file operations build on.

@@ -1,0 +1,87 @@
+#include "ProtectedFormat.h"
+
+#include <algorithm>
+#include <string>
+
+namespace velloquin::protected_format {
+
+namespace {
+
+void putLittleEndian32(std::uint8_t* out, std::uint32_t value) {
+    for (int i = 0; i < 4; ++i) {
+        out[i] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+}
+
+std::uint32_t getLittleEndian32(const std::uint8_t* in) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | in[i];
+    }
+    return value;
+}
+
+// Offsets of the header's fields.
+constexpr std::size_t kVersionAt = 8;
+constexpr std::size_t kSuiteAt = 9;
+constexpr std::size_t kReservedAt = 10;
+constexpr std::size_t kMemoryAt = 12;
+constexpr std::size_t kPassesAt = 16;
+constexpr std::size_t kLanesAt = 20;
+constexpr std::size_t kSaltAt = 24;
+static_assert(kSaltAt + kSaltSize == kHeaderSize);
+
+} // namespace
+
+std::array<std::uint8_t, kHeaderSize> serializeHeader(const Header& header) {
+    std::array<std::uint8_t, kHeaderSize> bytes{};
+    std::copy(kMagic.begin(), kMagic.end(), bytes.begin());
+    bytes[kVersionAt] = kVersion;
+    bytes[kSuiteAt] = kSuite;
+    putLittleEndian32(bytes.data() + kMemoryAt, header.cost.memoryKiB);
+    putLittleEndian32(bytes.data() + kPassesAt, header.cost.passes);
+    putLittleEndian32(bytes.data() + kLanesAt, header.cost.lanes);
+    std::copy(header.salt.begin(), header.salt.end(), bytes.begin() + kSaltAt);
+    return bytes;
+}
+
+Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
+    if (!startsWithMagic(bytes)) {
+        throw EVerificationFailed();
+    }
+    if (bytes[kVersionAt] != kVersion || bytes[kSuiteAt] != kSuite || bytes[kReservedAt] != 0 ||
+        bytes[kReservedAt + 1] != 0) {
+        throw EProtectedFormatError("This protected file was written by a newer version of the program "
+                                    "and cannot be read here.");
+    }
+    Header header;
+    header.cost.memoryKiB = getLittleEndian32(bytes.data() + kMemoryAt);
+    header.cost.passes = getLittleEndian32(bytes.data() + kPassesAt);
+    header.cost.lanes = getLittleEndian32(bytes.data() + kLanesAt);
+    const Argon2Cost& cost = header.cost;
+    if (cost.memoryKiB < kMinMemoryKiB || cost.memoryKiB > kMaxMemoryKiB || cost.passes < kMinPasses ||
+        cost.passes > kMaxPasses || cost.lanes != 1) {
+        throw EProtectedFormatError("The file asks for a password cost of " + std::to_string(cost.memoryKiB) +
+                                    " KiB, " + std::to_string(cost.passes) + " passes and " +
+                                    std::to_string(cost.lanes) +
+                                    " lanes, beyond what this program accepts (at most 4 GiB, 64 passes and "
+                                    "1 lane): it was changed, or not written by this program.");
+    }
+    std::copy_n(bytes.begin() + kSaltAt, kSaltSize, header.salt.begin());
+    return header;
+}
+
+bool startsWithMagic(std::span<const std::uint8_t> bytes) noexcept {
+    return bytes.size() >= kMagic.size() && std::equal(kMagic.begin(), kMagic.end(), bytes.begin());
+}
+
+std::array<std::uint8_t, kNonceSize> chunkNonce(std::uint64_t index, bool last) noexcept {
+    std::array<std::uint8_t, kNonceSize> nonce{};
+    for (std::size_t i = 0; i < 8; ++i) {
+        nonce[kNonceSize - 2 - i] = static_cast<std::uint8_t>(index >> (8 * i));
+    }
+    nonce[kNonceSize - 1] = last ? 1 : 0;
+    return nonce;
+}
+
+} // namespace velloquin::protected_format

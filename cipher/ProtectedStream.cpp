@@ -1,0 +1,149 @@
+#include "ProtectedStream.h"
+
+#include "PasswordKey.h"
+#include "SecureWipe.h"
+#include "TwofishGcm.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace velloquin {
+
+namespace {
+
+using namespace protected_format;
+
+constexpr std::size_t kPlainBatch = kChunksPerBatch * kChunkSize;
+constexpr std::size_t kSealedBatch = kChunksPerBatch * kSealedChunkSize;
+
+} // namespace
+
+ProtectedWriter::ProtectedWriter(std::string_view password, ProtectedSink sink, const Argon2Cost& cost)
+    : m_sink(std::move(sink)), m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)),
+      m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)) {
+    Header header;
+    header.cost = cost;
+    fillRandom(header.salt);
+    m_header = serializeHeader(header);
+    const PasswordKey key(password, header.salt, cost);
+    m_gcm = std::make_unique<TwofishGcm>(key.bytes());
+    m_sink(m_header);
+}
+
+ProtectedWriter::~ProtectedWriter() {
+    secureWipe(m_plain.get(), kPlainBatch);
+}
+
+void ProtectedWriter::write(std::span<const std::uint8_t> plain) {
+    while (!plain.empty()) {
+        // A full batch is sealed only once more bytes come: until then its
+        // last chunk may be the stream's last.
+        if (m_used == kPlainBatch) {
+            sealBatch(m_used, false);
+            m_used = 0;
+        }
+        const std::size_t taken = std::min(plain.size(), kPlainBatch - m_used);
+        std::memcpy(m_plain.get() + m_used, plain.data(), taken);
+        m_used += taken;
+        plain = plain.subspan(taken);
+    }
+}
+
+void ProtectedWriter::finish() {
+    sealBatch(m_used, true);
+    m_used = 0;
+}
+
+void ProtectedWriter::sealBatch(std::size_t bytes, bool holdsLast) {
+    // The last batch has at least one chunk, empty when the stream is.
+    const std::size_t chunks = std::max<std::size_t>(1, (bytes + kChunkSize - 1) / kChunkSize);
+    const std::uint64_t first = m_nextChunk;
+    m_workers.run(chunks, [&](std::size_t i) {
+        const std::size_t begin = i * kChunkSize;
+        const std::size_t size = std::min(kChunkSize, bytes - begin);
+        const bool last = holdsLast && i + 1 == chunks;
+        m_gcm->seal(chunkNonce(first + i, last), m_header, {m_plain.get() + begin, size},
+                    m_sealed.get() + i * kSealedChunkSize);
+    });
+    m_nextChunk += chunks;
+    m_sink({m_sealed.get(), bytes + chunks * kTagSize});
+}
+
+ProtectedReader::ProtectedReader(std::string_view password, ProtectedSink sink)
+    : m_password(password), m_sink(std::move(sink)), m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)),
+      m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)) {}
+
+ProtectedReader::~ProtectedReader() {
+    secureWipe(m_plain.get(), kPlainBatch);
+}
+
+void ProtectedReader::write(std::span<const std::uint8_t> bytes) {
+    if (m_headerUsed < kHeaderSize) {
+        const std::size_t taken = std::min(bytes.size(), kHeaderSize - m_headerUsed);
+        std::memcpy(m_header.data() + m_headerUsed, bytes.data(), taken);
+        m_headerUsed += taken;
+        bytes = bytes.subspan(taken);
+        if (m_headerUsed == kHeaderSize) {
+            takeHeader();
+        }
+    }
+    while (!bytes.empty()) {
+        if (m_used == kSealedBatch) {
+            openBatch(kChunksPerBatch, kSealedChunkSize, false);
+            m_used = 0;
+        }
+        const std::size_t taken = std::min(bytes.size(), kSealedBatch - m_used);
+        std::memcpy(m_sealed.get() + m_used, bytes.data(), taken);
+        m_used += taken;
+        bytes = bytes.subspan(taken);
+    }
+}
+
+void ProtectedReader::takeHeader() {
+    const Header header = parseHeader(m_header);
+    const PasswordKey key(m_password, header.salt, header.cost);
+    m_gcm = std::make_unique<TwofishGcm>(key.bytes());
+    m_password = {};
+}
+
+void ProtectedReader::finish() {
+    // No header, or no last chunk after it: the stream was cut.
+    if (!m_gcm || m_used == 0) {
+        throw EVerificationFailed();
+    }
+    const std::size_t count = (m_used + kSealedChunkSize - 1) / kSealedChunkSize;
+    const std::size_t lastSize = m_used - (count - 1) * kSealedChunkSize;
+    // Only an empty stream ends in an empty chunk.
+    if (lastSize < kTagSize || (lastSize == kTagSize && m_nextChunk + count > 1)) {
+        throw EVerificationFailed();
+    }
+    openBatch(count, lastSize, true);
+    m_used = 0;
+}
+
+void ProtectedReader::openBatch(std::size_t count, std::size_t lastSize, bool holdsLast) {
+    std::vector<char> verified(count, 0);
+    const std::uint64_t first = m_nextChunk;
+    m_workers.run(count, [&](std::size_t i) {
+        const std::size_t size = i + 1 == count ? lastSize : kSealedChunkSize;
+        const bool last = holdsLast && i + 1 == count;
+        verified[i] = m_gcm->open(chunkNonce(first + i, last), m_header, {m_sealed.get() + i * kSealedChunkSize, size},
+                                  m_plain.get() + i * kChunkSize)
+                          ? 1
+                          : 0;
+    });
+    m_nextChunk += count;
+    // Hand on what verified, in order, up to the first chunk that did not.
+    const auto bad = std::find(verified.begin(), verified.end(), 0);
+    const auto good = static_cast<std::size_t>(bad - verified.begin());
+    if (good > 0) {
+        const std::size_t plainBytes = (good - 1) * kChunkSize + (good == count ? lastSize - kTagSize : kChunkSize);
+        m_sink({m_plain.get(), plainBytes});
+    }
+    if (good < count) {
+        throw EVerificationFailed();
+    }
+}
+
+} // namespace velloquin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "ProtectedFormat.h"
+#include "WipingAllocator.h"
+
+#include <string>
+#include <string_view>
+
+namespace velloquin {
+
+// A whole text in the protected format, armoured for an editor or a mail: the
+// begin line, the protected bytes in standard base64 lines of 64 characters,
+// the end line.
+inline constexpr std::string_view kProtectedTextBegin = "-----BEGIN VELLOQUIN PROTECTED TEXT-----";
+inline constexpr std::string_view kProtectedTextEnd = "-----END VELLOQUIN PROTECTED TEXT-----";
+inline constexpr std::size_t kArmourLineLength = 64;
+
+// The armoured text, lines joined by CR LF, no line break after the end line.
+std::string encryptProtectedText(std::string_view plain, std::string_view password,
+                                 const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
+
+// Throws EVerificationFailed("text") when the armour is damaged or any byte in
+// it was changed, or the password is wrong; EProtectedFormatError when the
+// header is not one this program takes.
+SecretString decryptProtectedText(std::string_view armoured, std::string_view password);
+
+// True when the first line that is not blank is the begin line.
+bool isProtectedText(std::string_view text);
+
+} // namespace velloquin

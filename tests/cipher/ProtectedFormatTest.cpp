@@ -1,0 +1,282 @@
+#include "CipherErrors.h"
+#include "InputFile.h"
+#include "ProtectedFile.h"
+#include "ProtectedStream.h"
+#include "ProtectedText.h"
+#include "TestSupport.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+
+using namespace velloquin;
+using namespace velloquin::protected_format;
+using velloquin::test::readFile;
+using velloquin::test::TemporaryFolder;
+using velloquin::test::writeFile;
+
+namespace {
+
+// Cheap enough for hundreds of derivations; the format is the same at any cost.
+constexpr Argon2Cost kTestCost{1024, 1, 1};
+
+std::string seal(std::string_view plain, std::string_view password = "right password") {
+    std::string out;
+    ProtectedWriter writer(
+        password,
+        [&out](std::span<const std::uint8_t> bytes) {
+            out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        },
+        kTestCost);
+    writer.write({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+    writer.finish();
+    return out;
+}
+
+// Feeds `sealed` in pieces of `piece` bytes, so that chunk borders fall inside writes.
+std::string open(std::string_view sealed, std::string_view password = "right password", std::size_t piece = 70000) {
+    std::string out;
+    ProtectedReader reader(password, [&out](std::span<const std::uint8_t> bytes) {
+        out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    });
+    for (std::size_t at = 0; at < sealed.size(); at += piece) {
+        const std::string_view part = sealed.substr(at, piece);
+        reader.write({reinterpret_cast<const std::uint8_t*>(part.data()), part.size()});
+    }
+    reader.finish();
+    return out;
+}
+
+std::size_t sealedSize(std::size_t plain) {
+    const std::size_t chunks = plain == 0 ? 1 : (plain + kChunkSize - 1) / kChunkSize;
+    return kHeaderSize + plain + chunks * kTagSize;
+}
+
+constexpr std::size_t kEdgeSizes[] = {0,
+                                      1,
+                                      15,
+                                      16,
+                                      17,
+                                      kChunkSize - 1,
+                                      kChunkSize,
+                                      kChunkSize + 1,
+                                      3 * 1024 * 1024 + 5,
+                                      kChunksPerBatch* kChunkSize,
+                                      kChunksPerBatch* kChunkSize + 1};
+
+TEST(ProtectedStream, EverySizeAtTheChunkEdgesComesBackWhole) {
+    for (const std::size_t size : kEdgeSizes) {
+        SCOPED_TRACE(size);
+        const std::string plain = test::randomBytes(size, static_cast<std::uint32_t>(size));
+        const std::string sealed = seal(plain);
+        EXPECT_EQ(sealed.size(), sealedSize(size));
+        EXPECT_EQ(open(sealed), plain);
+        EXPECT_EQ(open(sealed, "right password", 1), plain) << "fed a byte at a time";
+    }
+}
+
+TEST(ProtectedStream, TheHeaderCarriesTheCostAndTwoEncryptionsDiffer) {
+    const std::string first = seal("the same input");
+    const std::string second = seal("the same input");
+    EXPECT_NE(first, second);
+    EXPECT_NE(first.substr(24, kSaltSize), second.substr(24, kSaltSize)) << "a fresh salt each time";
+    const auto header = parseHeader(
+        std::span<const std::uint8_t, kHeaderSize>(reinterpret_cast<const std::uint8_t*>(first.data()), kHeaderSize));
+    EXPECT_EQ(header.cost, kTestCost);
+    EXPECT_EQ(first.substr(0, 12), std::string("\x89VLQ\r\n\x1a\n\x01\x01\0\0", 12));
+}
+
+std::string withCost(std::string sealed, std::uint32_t memoryKiB, std::uint32_t passes, std::uint32_t lanes = 1) {
+    for (int i = 0; i < 4; ++i) {
+        sealed[12 + i] = static_cast<char>(memoryKiB >> (8 * i));
+        sealed[16 + i] = static_cast<char>(passes >> (8 * i));
+        sealed[20 + i] = static_cast<char>(lanes >> (8 * i));
+    }
+    return sealed;
+}
+
+struct Damage {
+    const char* name;
+    std::string (*apply)(const std::string& sealed, const std::string& other);
+};
+
+// Three chunks, the last one short, and a second file under the same password.
+const Damage kDamages[] = {
+    {"cut in the middle of a chunk",
+     [](const std::string& s, const std::string&) {
+         return s.substr(0, s.size() - 100);
+     }},
+    {"cut at a chunk border",
+     [](const std::string& s, const std::string&) {
+         return s.substr(0, kHeaderSize + 2 * kSealedChunkSize);
+     }},
+    {"cut to the header",
+     [](const std::string& s, const std::string&) {
+         return s.substr(0, kHeaderSize);
+     }},
+    {"cut inside the header",
+     [](const std::string& s, const std::string&) {
+         return s.substr(0, 20);
+     }},
+    {"a byte appended",
+     [](const std::string& s, const std::string&) {
+         return s + "x";
+     }},
+    {"a whole chunk appended",
+     [](const std::string& s, const std::string&) {
+         return s + s.substr(kHeaderSize, kSealedChunkSize);
+     }},
+    {"two chunks swapped",
+     [](const std::string& s, const std::string&) {
+         return s.substr(0, kHeaderSize) + s.substr(kHeaderSize + kSealedChunkSize, kSealedChunkSize) +
+                s.substr(kHeaderSize, kSealedChunkSize) + s.substr(kHeaderSize + 2 * kSealedChunkSize);
+     }},
+    {"the header of another file",
+     [](const std::string& s, const std::string& other) {
+         return other.substr(0, kHeaderSize) + s.substr(kHeaderSize);
+     }},
+};
+
+TEST(ProtectedStream, DamageIsDetectedAndNothingUnverifiedIsHandedOn) {
+    const std::string plain = test::randomBytes(2 * kChunkSize + 1000, 7);
+    const std::string sealed = seal(plain);
+    const std::string other = seal(plain);
+    for (const Damage& damage : kDamages) {
+        SCOPED_TRACE(damage.name);
+        std::string handedOn;
+        ProtectedReader reader("right password", [&](std::span<const std::uint8_t> bytes) {
+            handedOn.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        });
+        const std::string damaged = damage.apply(sealed, other);
+        EXPECT_THROW(
+            {
+                reader.write({reinterpret_cast<const std::uint8_t*>(damaged.data()), damaged.size()});
+                reader.finish();
+            },
+            EVerificationFailed);
+        EXPECT_EQ(handedOn, plain.substr(0, handedOn.size())) << "only a verified beginning";
+        EXPECT_LT(handedOn.size(), plain.size());
+    }
+}
+
+TEST(ProtectedStream, EveryFlippedByteAndAWrongPasswordAreRefused) {
+    const std::string sealed = seal("a short secret");
+    EXPECT_THROW(open(sealed, "wrong password"), EVerificationFailed);
+    for (std::size_t at = 0; at < sealed.size(); ++at) {
+        std::string flipped = sealed;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x01);
+        EXPECT_THROW(open(flipped), EProtectedFormatError) << "byte " << at;
+    }
+}
+
+TEST(ProtectedStream, AbsurdCostsAreRefusedBeforeAnyWork) {
+    const std::string sealed = seal("x");
+    struct Case {
+        std::uint32_t memoryKiB, passes, lanes;
+    };
+    for (const Case& c : {Case{kMaxMemoryKiB + 1, 1, 1}, Case{0xFFFFFFFF, 1, 1}, Case{1024, kMaxPasses + 1, 1},
+                          Case{1024, 0, 1}, Case{4, 1, 1}, Case{1024, 1, 4}}) {
+        SCOPED_TRACE(std::to_string(c.memoryKiB) + " KiB " + std::to_string(c.passes) + " passes");
+        try {
+            open(withCost(sealed, c.memoryKiB, c.passes, c.lanes));
+            ADD_FAILURE() << "read";
+        } catch (const EVerificationFailed&) {
+            ADD_FAILURE() << "a key was derived from an absurd cost";
+        } catch (const EProtectedFormatError& error) {
+            EXPECT_NE(std::string(error.what()).find("beyond what this program accepts"), std::string::npos);
+        }
+    }
+}
+
+TEST(ProtectedFile, RoundTripsAndRefusalsLeaveAnExistingOutputAlone) {
+    TemporaryFolder folder;
+    const std::string plain = test::randomBytes(kChunkSize * 2 + 17, 3);
+    writeFile(folder / "plain", plain);
+    encryptProtectedFile((folder / "plain").string(), (folder / "sealed").string(), "pw", nullptr, kTestCost);
+    {
+        InputFile input((folder / "sealed").string());
+        ASSERT_TRUE(startsProtected(input));
+        decryptProtectedFile(input, (folder / "back").string(), "pw", nullptr);
+    }
+    EXPECT_EQ(readFile(folder / "back"), plain);
+
+    writeFile(folder / "existing", "keep me");
+    std::string cut = readFile(folder / "sealed");
+    cut.resize(cut.size() - 1);
+    writeFile(folder / "cut", cut);
+    for (const auto& [input, password] : {std::pair{"sealed", "wrong"}, std::pair{"cut", "pw"}}) {
+        InputFile file((folder / input).string());
+        EXPECT_THROW(decryptProtectedFile(file, (folder / "existing").string(), password, nullptr),
+                     EVerificationFailed);
+        EXPECT_EQ(readFile(folder / "existing"), "keep me");
+    }
+    EXPECT_EQ(folder.fileNames(), (std::vector<std::string>{"back", "cut", "existing", "plain", "sealed"}));
+}
+
+TEST(ProtectedFile, CancelLeavesNoOutput) {
+    TemporaryFolder folder;
+    writeFile(folder / "plain", test::randomBytes(3 * kChunksPerBatch * kChunkSize, 5));
+    EXPECT_THROW(encryptProtectedFile((folder / "plain").string(), (folder / "sealed").string(), "pw",
+                                      [](std::uint64_t done, std::uint64_t) { return done == 0; }, kTestCost),
+                 EOperationCancelled);
+    EXPECT_EQ(folder.fileNames(), std::vector<std::string>{"plain"});
+}
+
+TEST(ProtectedFile, PeekingForTheMagicTakesNothingFromAPipe) {
+    TemporaryFolder folder;
+    const std::string path = (folder / "fifo").string();
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::thread feeder([&] { writeFile(path, "\x89VL"); });
+    InputFile input(path);
+    EXPECT_FALSE(startsProtected(input));
+    std::uint8_t read[8] = {};
+    EXPECT_EQ(input.read(read, sizeof read), 3u);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(read), 3), "\x89VL");
+    feeder.join();
+}
+
+TEST(ProtectedText, TheWholeTextComesBackFromItsArmour) {
+    const std::string plain = "first line\r\nsecond line, ümlaut\n\nlast";
+    const std::string armoured = encryptProtectedText(plain, "pw", kTestCost);
+    EXPECT_TRUE(isProtectedText(armoured));
+    EXPECT_TRUE(isProtectedText("\r\n  \n" + armoured));
+    EXPECT_FALSE(isProtectedText("text\r\n" + armoured));
+    EXPECT_TRUE(armoured.starts_with(std::string(kProtectedTextBegin) + "\r\n"));
+    EXPECT_TRUE(armoured.ends_with("\r\n" + std::string(kProtectedTextEnd)));
+    for (const std::size_t size : {std::size_t{0}, std::size_t{47}, std::size_t{48}, kChunkSize + 1}) {
+        const std::string text = test::randomBytes(size, 9);
+        const std::string sealed = encryptProtectedText(text, "pw", kTestCost);
+        std::size_t lineStart = sealed.find('\n') + 1;
+        while (true) {
+            const std::size_t end = sealed.find('\r', lineStart);
+            if (end == std::string::npos) {
+                break;
+            }
+            EXPECT_LE(end - lineStart, kArmourLineLength);
+            lineStart = end + 2;
+        }
+        EXPECT_EQ(decryptProtectedText(sealed, "pw"), SecretString(text.begin(), text.end()));
+    }
+    std::string unixLines = armoured;
+    std::erase(unixLines, '\r');
+    EXPECT_EQ(decryptProtectedText(unixLines + "\n\n", "pw"), SecretString(plain.begin(), plain.end()));
+}
+
+TEST(ProtectedText, ADamagedArmourOrWrongPasswordSaysText) {
+    const std::string armoured = encryptProtectedText("secret", "pw", kTestCost);
+    std::string changed = armoured;
+    changed[kProtectedTextBegin.size() + 10] = changed[kProtectedTextBegin.size() + 10] == 'A' ? 'B' : 'A';
+    const std::string noEnd = armoured.substr(0, armoured.size() - kProtectedTextEnd.size());
+    for (const auto& [text, password] : {std::pair{armoured, "wrong"}, std::pair{changed, "pw"}, std::pair{noEnd, "pw"},
+                                         std::pair{armoured + "\r\ntrailer", "pw"}}) {
+        try {
+            decryptProtectedText(text, password);
+            ADD_FAILURE() << "decrypted";
+        } catch (const EVerificationFailed& error) {
+            EXPECT_STREQ(error.what(), "Wrong password, or the text was changed.");
+        }
+    }
+}
+
+} // namespace
