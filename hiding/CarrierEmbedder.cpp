@@ -8,6 +8,8 @@
 #include "HidingErrors.h"
 #include "HidingOutput.h"
 #include "ProgramCipher.h"
+#include "ProtectedMarker.h"
+#include "ProtectedStream.h"
 #include "SecureWipe.h"
 #include "StringPieces.h"
 #include "Twofish.h"
@@ -81,8 +83,13 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     }
     // The carrier is read twice: once for the check, once for the copy.
     const std::uint64_t total = 2 * carrier.size() + hiddenSize;
-    TTwofish cipher;
-    const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+    std::string marker;
+    if (Format == TEncryptionFormat::Protected) {
+        marker = ProtectedCarrierMarker(secrets.specialPassword);
+    } else {
+        TTwofish cipher;
+        marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+    }
     TCarrierExtractor scan;
     scan.OnProgress = [this, total](std::uint64_t scanned, std::uint64_t) {
         report(scanned, total);
@@ -105,6 +112,24 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     output.write(marker);
     step(THidingStep::CarrierCopied);
 
+    const auto advance = [&](std::size_t bytes) {
+        done += bytes;
+        report(done, total);
+    };
+    if (Format == TEncryptionFormat::Protected) {
+        writeProtected(output, feedHidden, secrets, advance);
+    } else {
+        writeCompatible(output, feedHidden, secrets, advance);
+    }
+    step(THidingStep::MessageWritten);
+    step(THidingStep::Syncing);
+    output.commit();
+    step(THidingStep::Closing);
+}
+
+void TCarrierEmbedder::writeCompatible(HidingOutput& output, const Feed& feedHidden, const THidingSecrets& secrets,
+                                       const std::function<void(std::size_t)>& advance) {
+    TTwofish cipher;
     prepareProgramCipher(cipher, secrets.key, secrets.password);
     // Each line goes through the cipher as it is read, however long it is.
     TStringEncryptor encryptor(cipher, [&](std::string_view text) { output.write(text); });
@@ -115,15 +140,32 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
                            });
     feedHidden([&](std::string_view piece) {
         lines.feed(piece);
-        done += piece.size();
-        report(done, total);
+        advance(piece.size());
     });
     lines.finish();
     cipher.Burn();
-    step(THidingStep::MessageWritten);
-    step(THidingStep::Syncing);
-    output.commit();
-    step(THidingStep::Closing);
+}
+
+void TCarrierEmbedder::writeProtected(HidingOutput& output, const Feed& feedHidden, const THidingSecrets& secrets,
+                                      const std::function<void(std::size_t)>& advance) {
+    // The length goes before the message but is known only after it: an
+    // embed file read from a pipe has no size beforehand.
+    const std::uint64_t lengthAt = output.size();
+    output.write(std::string(kProtectedLengthSize, '\0'));
+    ProtectedWriter writer(secrets.password, [&](std::span<const std::uint8_t> bytes) {
+        output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    });
+    feedHidden([&](std::string_view piece) {
+        writer.write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
+        advance(piece.size());
+    });
+    writer.finish();
+    const std::uint64_t length = output.size() - lengthAt - kProtectedLengthSize;
+    std::string lengthBytes(kProtectedLengthSize, '\0');
+    for (std::size_t i = 0; i < kProtectedLengthSize; ++i) {
+        lengthBytes[i] = static_cast<char>(length >> (8 * i));
+    }
+    output.rewriteAt(lengthAt, lengthBytes);
 }
 
 } // namespace velloquin

@@ -1,11 +1,15 @@
 #pragma once
 
+#include "EncryptionFormat.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace velloquin {
+
+class HidingOutput;
 
 // The secrets of one embedding or extraction.
 struct THidingSecrets {
@@ -42,6 +46,10 @@ public:
     std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
     // Called as each step begins; may be left empty.
     std::function<void(THidingStep step)> OnStep;
+    // Protected: the marker comes from the special password alone, and the
+    // message is in the protected format under the encryption password, with
+    // its length before it (docs/formats.md). The cipher key plays no part.
+    TEncryptionFormat Format = TEncryptionFormat::Compatible;
 
     // Hides the bytes of the file `embedPath`.
     void HideFile(const std::string& carrierPath, const std::string& embedPath, const std::string& outputPath,
@@ -54,6 +62,11 @@ private:
     using Feed = std::function<void(const std::function<void(std::string_view)>& piece)>;
     void hide(const std::string& carrierPath, std::uint64_t hiddenSize, const Feed& feedHidden,
               const std::string& outputPath, const THidingSecrets& secrets);
+    // Writes the hidden bytes after the marker, in the chosen format.
+    void writeCompatible(HidingOutput& output, const Feed& feedHidden, const THidingSecrets& secrets,
+                         const std::function<void(std::size_t)>& advance);
+    void writeProtected(HidingOutput& output, const Feed& feedHidden, const THidingSecrets& secrets,
+                        const std::function<void(std::size_t)>& advance);
     void report(std::uint64_t done, std::uint64_t total) const;
     void step(THidingStep step) const;
 };

@@ -7,6 +7,8 @@
 #include "HidingErrors.h"
 #include "HidingOutput.h"
 #include "ProgramCipher.h"
+#include "ProtectedMarker.h"
+#include "ProtectedStream.h"
 #include "StringPieces.h"
 #include "Twofish.h"
 
@@ -88,6 +90,12 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
         throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
     }
     HidingInput carrier(carrierPath, "carrier", HidingInput::Kind::RegularFile);
+    // A protected message is looked for first; a carrier made in the
+    // compatible format holds no protected marker.
+    const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
+    if (const auto at = FindMarker(carrier, protectedMarker)) {
+        return extractProtected(carrier, *at + protectedMarker.size(), output, decryptPassword);
+    }
     TTwofish cipher;
     const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
     const auto found = FindMarker(carrier, marker);
@@ -159,6 +167,52 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     lastLine = true;
     lines.finish();
     cipher.Burn();
+    if (OnStep) {
+        OnStep(THidingStep::Syncing);
+    }
+    output.commit();
+    return written;
+}
+
+std::uint64_t TCarrierExtractor::extractProtected(HidingInput& carrier, std::uint64_t lengthAt, THidingSink& output,
+                                                  std::string_view decryptPassword) {
+    if (OnStep) {
+        OnStep(THidingStep::MarkerFound);
+    }
+    std::string lengthBytes(kProtectedLengthSize, '\0');
+    std::uint64_t length = 0;
+    if (carrier.readAt(lengthBytes.data(), lengthBytes.size(), lengthAt) != lengthBytes.size()) {
+        throw EHidingError("Wrong password, or the file was changed.");
+    }
+    for (std::size_t i = kProtectedLengthSize; i-- > 0;) {
+        length = (length << 8) | static_cast<std::uint8_t>(lengthBytes[i]);
+    }
+    const std::uint64_t start = lengthAt + kProtectedLengthSize;
+    if (length > carrier.size() - start) {
+        throw EHidingError("Wrong password, or the file was changed.");
+    }
+    std::uint64_t written = 0;
+    ProtectedReader reader(decryptPassword, [&](std::span<const std::uint8_t> plain) {
+        output.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
+        written += plain.size();
+    });
+    std::string chunk(kReadSize, '\0');
+    try {
+        for (std::uint64_t offset = start; offset < start + length;) {
+            const auto wanted =
+                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start + length - offset));
+            const std::size_t got = carrier.readAt(chunk.data(), wanted, offset);
+            if (got == 0) {
+                break;
+            }
+            reader.write({reinterpret_cast<const std::uint8_t*>(chunk.data()), got});
+            offset += got;
+            report(carrier.size(), carrier.size());
+        }
+        reader.finish();
+    } catch (const EProtectedFormatError& error) {
+        throw EHidingError(error.what());
+    }
     if (OnStep) {
         OnStep(THidingStep::Syncing);
     }

@@ -20,7 +20,10 @@ public:
     virtual void commit() = 0;
 };
 
-// Finds the marker in a carrier and writes what it hides: the lines after
+// Finds the marker in a carrier and writes what it hides. A message in the
+// protected format is looked for first (its marker comes from the special
+// password alone) and gives back exactly the bytes hidden, all verified.
+// Otherwise, in the compatible format: the lines after
 // the first occurrence of the marker, decrypted in one chain, all or nothing,
 // joined by CR LF (a CR LF after the last line adds no empty line). The
 // message ends at the end of the file, or where the same marker occurs again
@@ -53,6 +56,8 @@ public:
     std::optional<std::uint64_t> FindMarker(HidingInput& carrier, std::string_view marker, std::uint64_t from = 0);
 
 private:
+    std::uint64_t extractProtected(HidingInput& carrier, std::uint64_t lengthAt, THidingSink& output,
+                                   std::string_view decryptPassword);
     void report(std::uint64_t done, std::uint64_t total) const;
 };
 

@@ -76,6 +76,14 @@ void HidingOutput::write(std::string_view bytes) {
     m_buffer.append(bytes);
 }
 
+void HidingOutput::rewriteAt(std::uint64_t offset, std::string_view bytes) {
+    flush();
+    errno = 0;
+    if (::pwrite(fd(), bytes.data(), bytes.size(), static_cast<off_t>(offset)) != static_cast<ssize_t>(bytes.size())) {
+        failWriting(errno == 0 ? EIO : errno);
+    }
+}
+
 void HidingOutput::flush() {
     if (!writeAll(fd(), m_buffer.data(), m_buffer.size())) {
         failWriting(errno);

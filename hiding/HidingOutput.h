@@ -26,6 +26,11 @@ public:
     void write(std::string_view bytes);
     // Copies `size` bytes of `source` from its current position, in the kernel where it can.
     void copyFrom(int source, std::uint64_t size, const std::string& sourcePath);
+    // How many bytes the output holds so far.
+    std::uint64_t size() const { return m_written + m_buffer.size(); }
+    // Overwrites bytes written earlier, from `offset` on: for a length known
+    // only at the end.
+    void rewriteAt(std::uint64_t offset, std::string_view bytes);
     void commit();
 
 private:
