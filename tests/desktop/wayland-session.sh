@@ -34,8 +34,10 @@ weston_pid=$!
 for _ in $(seq 100); do [ -S "$work/run/wayland-velloquin" ] && break; sleep 0.1; done
 [ -S "$work/run/wayland-velloquin" ] || fail "weston did not start"
 
+leaks=$(cd "$(dirname "$0")" && pwd)/wayland-leaks.supp
 start() {
     exec env -i PATH="$PATH" HOME="$work/home" XDG_RUNTIME_DIR="$work/run" WAYLAND_DISPLAY=wayland-velloquin \
+        LSAN_OPTIONS="suppressions=$leaks" \
         QT_QPA_PLATFORM=wayland DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$work/bin/velloquin" "$@"
 }
 
@@ -47,7 +49,7 @@ for _ in $(seq 200); do [ -S "$socket" ] && break; sleep 0.1; done
 sleep 1
 kill -0 "$app_pid" 2>/dev/null || fail "the window ended by itself"
 
-timeout 20 bash -c "$(declare -f start); work='$work'; start notes.txt" >"$work/second.log" 2>&1 ||
+timeout 20 bash -c "$(declare -f start); work='$work'; leaks='$leaks'; start notes.txt" >"$work/second.log" 2>&1 ||
     fail "a later start was not handed over"
 kill -0 "$app_pid" 2>/dev/null || fail "the first copy ended when a later one started"
 
