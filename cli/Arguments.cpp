@@ -53,6 +53,10 @@ Arguments parseArguments(const std::vector<std::string>& words) {
             arguments.quiet = true;
         } else if (word == "--progress") {
             arguments.progress = true;
+        } else if (word == "--protected") {
+            arguments.protectedFormat = true;
+        } else if (word == "--compatible") {
+            arguments.compatibleFormat = true;
         } else if (!takeValueOption("--password-file", words, i, arguments.passwordFile) &&
                    !takeValueOption("--key-file", words, i, arguments.keyFile) &&
                    !takeValueOption("--special-file", words, i, arguments.specialFile) &&

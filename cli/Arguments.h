@@ -21,6 +21,11 @@ struct Arguments {
     std::optional<std::string> specialFile;
     std::optional<std::string> decryptPasswordFile;
     bool help = false;
+    // --protected: new encryptions in the protected format. --compatible:
+    // decrypt-file reads the compatible format even when the input starts
+    // like a protected file.
+    bool protectedFormat = false;
+    bool compatibleFormat = false;
     // --quiet and --progress: never, or always, the progress line on standard error.
     bool quiet = false;
     bool progress = false;

@@ -2,7 +2,10 @@
 
 #include "CommandSecrets.h"
 #include "HidingCommands.h"
+#include "InputFile.h"
 #include "ProgramCipher.h"
+#include "ProtectedFile.h"
+#include "ProtectedText.h"
 #include "SecretInput.h"
 #include "SecureWipe.h"
 #include "SettingsKeys.h"
@@ -24,16 +27,26 @@ void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_vie
     prepareProgramCipher(cipher, key.view(), password.view());
 }
 
-void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&),
-                 std::string_view passwordKey) {
-    const std::string input = arguments.operands.empty() ? "-" : arguments.operands[0];
-    const std::string output = arguments.operands.size() < 2 ? "-" : arguments.operands[1];
-    refuseTwoReadersOfStandardInput(arguments, input == "-");
+// --protected and --compatible belong to some commands only.
+void refuseFormatOptions(const Arguments& arguments, bool takesProtected, bool takesCompatible) {
+    if (arguments.protectedFormat && !takesProtected) {
+        throw UsageError("--protected is an option of encrypt-file, encrypt-text and hide only");
+    }
+    if (arguments.compatibleFormat && !takesCompatible) {
+        throw UsageError("--compatible is an option of decrypt-file only");
+    }
+}
 
+SecretString readTextInput(const Arguments& arguments, const std::string& input) {
+    refuseTwoReadersOfStandardInput(arguments, input == "-");
+    return readWholeFile(input);
+}
+
+void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&),
+                 std::string_view passwordKey, const SecretString& text) {
+    const std::string output = arguments.operands.size() < 2 ? "-" : arguments.operands[1];
     TTwofish cipher;
     prepareCipher(cipher, arguments, passwordKey);
-    SecretString text = readWholeFile(input);
-    const WipeOnExit wipeText(text.data(), text.size());
     std::vector<std::string> lines = splitLines(text);
     pass(cipher, lines);
     cipher.Burn();
@@ -45,32 +58,82 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
     writeWholeFile(output, result);
 }
 
-void runFilePass(const Arguments& arguments, void (TTwofish::*operation)(const std::string&, const std::string&),
-                 std::string_view passwordKey) {
-    refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
-    TTwofish cipher;
-    prepareCipher(cipher, arguments, passwordKey);
-    const std::string input = arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0];
-    const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
-    TTerminalProgress progress(showsProgress(arguments));
-    cipher.FileProgress = [&progress](std::uint64_t done, std::uint64_t total) {
+std::string textInputPath(const Arguments& arguments) {
+    return arguments.operands.empty() ? "-" : arguments.operands[0];
+}
+
+std::string textOutputPath(const Arguments& arguments) {
+    return arguments.operands.size() < 2 ? "-" : arguments.operands[1];
+}
+
+std::function<bool(std::uint64_t, std::uint64_t)> progressOf(TTerminalProgress& progress) {
+    return [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
-    (cipher.*operation)(input, output);
-    cipher.Burn();
 }
 
 void encryptFile(const Arguments& arguments) {
-    runFilePass(arguments, &TTwofish::EncryptFile, settings::kEncryptionPassword);
+    refuseFormatOptions(arguments, true, false);
+    refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
+    const std::string input = arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0];
+    const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
+    if (arguments.protectedFormat) {
+        // The password alone locks a protected file; the cipher key is not asked for.
+        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        TTerminalProgress progress(showsProgress(arguments));
+        encryptProtectedFile(input, output, password.view(), progressOf(progress));
+        return;
+    }
+    TTwofish cipher;
+    prepareCipher(cipher, arguments, settings::kEncryptionPassword);
+    TTerminalProgress progress(showsProgress(arguments));
+    cipher.FileProgress = progressOf(progress);
+    cipher.EncryptFile(input, output);
+    cipher.Burn();
 }
+
 void decryptFile(const Arguments& arguments) {
-    runFilePass(arguments, &TTwofish::DecryptFile, settings::kDecryptionPassword);
+    refuseFormatOptions(arguments, false, true);
+    refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
+    const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
+    InputFile input(arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0]);
+    if (!arguments.compatibleFormat && startsProtected(input)) {
+        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
+        TTerminalProgress progress(showsProgress(arguments));
+        decryptProtectedFile(input, output, password.view(), progressOf(progress));
+        return;
+    }
+    TTwofish cipher;
+    prepareCipher(cipher, arguments, settings::kDecryptionPassword);
+    TTerminalProgress progress(showsProgress(arguments));
+    cipher.FileProgress = progressOf(progress);
+    cipher.DecryptFile(input, output);
+    cipher.Burn();
 }
+
 void encryptText(const Arguments& arguments) {
-    runTextPass(arguments, encryptLines, settings::kEncryptionPassword);
+    refuseFormatOptions(arguments, true, false);
+    const std::string input = textInputPath(arguments);
+    const SecretString text = readTextInput(arguments, input);
+    if (arguments.protectedFormat) {
+        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        writeWholeFile(textOutputPath(arguments), encryptProtectedText(text, password.view()));
+        return;
+    }
+    runTextPass(arguments, encryptLines, settings::kEncryptionPassword, text);
 }
+
 void decryptText(const Arguments& arguments) {
-    runTextPass(arguments, decryptLines, settings::kDecryptionPassword);
+    refuseFormatOptions(arguments, false, false);
+    const std::string input = textInputPath(arguments);
+    const SecretString text = readTextInput(arguments, input);
+    if (isProtectedText(text)) {
+        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
+        const SecretString plain = decryptProtectedText(text, password.view());
+        writeWholeFile(textOutputPath(arguments), {plain.data(), plain.size()});
+        return;
+    }
+    runTextPass(arguments, decryptLines, settings::kDecryptionPassword, text);
 }
 
 constexpr std::string_view kSecretLines =
@@ -99,9 +162,29 @@ constexpr std::string_view kProgressLines =
 
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
 
-const std::string kSecretOptions = std::string(kSecretLines).append(kHelpOnly);
-const std::string kFileOptions = std::string(kSecretLines).append(kProgressLines).append(kHelpOnly);
-const std::string kHidingOptions = std::string(kHidingLines).append(kProgressLines).append(kHelpOnly);
+constexpr std::string_view kProtectedLine =
+    "  --protected           write the protected format: a key from the password alone\n"
+    "                        (Argon2id), Twofish-256 in GCM, every byte verified; the\n"
+    "                        cipher key plays no part\n";
+
+constexpr std::string_view kCompatibleLine =
+    "  --compatible          read INPUT in the compatible format even when it begins\n"
+    "                        like a protected file\n";
+
+std::string options(std::initializer_list<std::string_view> parts) {
+    std::string text;
+    for (const std::string_view part : parts) {
+        text.append(part);
+    }
+    return text;
+}
+
+const std::string kEncryptTextOptions = options({kProtectedLine, kSecretLines, kHelpOnly});
+const std::string kDecryptTextOptions = options({kSecretLines, kHelpOnly});
+const std::string kEncryptFileOptions = options({kProtectedLine, kSecretLines, kProgressLines, kHelpOnly});
+const std::string kDecryptFileOptions = options({kCompatibleLine, kSecretLines, kProgressLines, kHelpOnly});
+const std::string kHideOptions = options({kProtectedLine, kHidingLines, kProgressLines, kHelpOnly});
+const std::string kExtractOptions = options({kHidingLines, kProgressLines, kHelpOnly});
 
 } // namespace
 
@@ -109,39 +192,48 @@ const std::vector<Command>& commands() {
     static const std::vector<Command> table = {
         {"encrypt-file", "encrypt-file [OPTIONS] INPUT OUTPUT",
          "Encrypts the file INPUT into OUTPUT (Twofish-128, CBC; the whole file padded\n"
-         "once, no header). OUTPUT appears only when the whole file is done.\n",
-         kFileOptions, 2, 2, encryptFile},
+         "once, no header), or with --protected in the protected format. OUTPUT appears\n"
+         "only when the whole file is done.\n",
+         kEncryptFileOptions, 2, 2, encryptFile},
         {"decrypt-file", "decrypt-file [OPTIONS] INPUT OUTPUT",
-         "Decrypts the file INPUT, written by encrypt-file, into OUTPUT. A damaged file,\n"
-         "or one encrypted with another cipher key, is refused and no OUTPUT is written.\n"
-         "A wrong password cannot be detected: it garbles only the first 16 bytes.\n"
-         "When INPUT is a pipe (or -, not redirected from a file) and OUTPUT is standard\n"
+         "Decrypts the file INPUT, written by encrypt-file, into OUTPUT; the format is\n"
+         "recognised by itself.\n"
+         "Protected: a wrong password or any change is refused (exit status 1) and no\n"
+         "OUTPUT is written. To standard output, a pipe or a device, only verified\n"
+         "chunks of 64 KiB are written, and the first that does not verify stops it.\n"
+         "Compatible: a damaged file, or one encrypted with another cipher key, is\n"
+         "refused and no OUTPUT is written. A wrong password cannot be detected: it\n"
+         "garbles only the first 16 bytes. When INPUT is a pipe and OUTPUT is standard\n"
          "output, a pipe or a device, a damaged end is found only after the output\n"
          "before it was written, and that output cannot be taken back.\n",
-         kFileOptions, 2, 2, decryptFile},
+         kDecryptFileOptions, 2, 2, decryptFile},
         {"encrypt-text", "encrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Encrypts a text line by line into the radix-64 text form, as the editor does:\n"
          "one line of output per line of input, chained from line to line, empty lines\n"
-         "kept empty, lines joined by CR LF. INPUT and OUTPUT default to standard input\n"
-         "and output (also when given as -).\n",
-         kSecretOptions, 0, 2, encryptText},
+         "kept empty, lines joined by CR LF. With --protected the whole text becomes one\n"
+         "armoured block in the protected format instead. INPUT and OUTPUT default to\n"
+         "standard input and output (also when given as -).\n",
+         kEncryptTextOptions, 0, 2, encryptText},
         {"decrypt-text", "decrypt-text [OPTIONS] [INPUT [OUTPUT]]",
-         "Decrypts a text written by encrypt-text, line by line. When a line cannot be\n"
-         "decrypted its number is reported and nothing is written. INPUT and OUTPUT\n"
-         "default to standard input and output (also when given as -).\n",
-         kSecretOptions, 0, 2, decryptText},
+         "Decrypts a text written by encrypt-text: a protected block whole, verified,\n"
+         "or else line by line. When it cannot be decrypted nothing is written. INPUT\n"
+         "and OUTPUT default to standard input and output (also when given as -).\n",
+         kDecryptTextOptions, 0, 2, decryptText},
         {"hide", "hide [OPTIONS] CARRIER EMBED OUTPUT",
          "Writes OUTPUT: a copy of CARRIER followed by a marker made from the special\n"
          "password and the bytes of EMBED (- for standard input), encrypted line by line.\n"
          "Whatever EMBED holds, text or not, extract gives the same bytes back. OUTPUT\n"
-         "appears only when it is complete; it cannot be CARRIER or EMBED.\n",
-         kHidingOptions, 3, 3, hideCommand},
+         "appears only when it is complete; it cannot be CARRIER or EMBED. With\n"
+         "--protected the marker comes from the special password alone and the message\n"
+         "is in the protected format, with its length, under the password.\n",
+         kHideOptions, 3, 3, hideCommand},
         {"extract", "extract [OPTIONS] CARRIER OUTPUT",
          "Finds the marker of the special password in CARRIER and writes the message\n"
          "hidden after it to OUTPUT (- for standard output), decrypted under the\n"
-         "decryption password. All or nothing: when no message is found, or a line\n"
-         "cannot be decrypted, nothing is written.\n",
-         kHidingOptions, 2, 2, extractCommand},
+         "decryption password; a protected message is recognised by itself. All or\n"
+         "nothing: when no message is found, or it does not decrypt or verify, nothing\n"
+         "is written.\n",
+         kExtractOptions, 2, 2, extractCommand},
         {"settings", "settings get KEY | set KEY | list",
          "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"
          "none is stored); 'set' reads the value from standard input, or asks for it on\n"
@@ -154,6 +246,7 @@ const std::vector<Command>& commands() {
          "user's settings file.\n",
          kHelpOnly, 1, 3,
          [](const Arguments& arguments) {
+             refuseFormatOptions(arguments, false, false);
              storedSettings().runSettingsCommand(arguments);
          }},
     };

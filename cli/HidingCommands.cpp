@@ -23,6 +23,9 @@ void hideCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& embed = arguments.operands[1];
     const std::string& output = arguments.operands[2];
+    if (arguments.compatibleFormat) {
+        throw UsageError("--compatible is an option of decrypt-file only");
+    }
     refuseTwoReadersOfStandardInput(arguments, embed == "-");
     const SecretBuffer key = cipherKeyFor(arguments);
     const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
@@ -30,6 +33,7 @@ void hideCommand(const Arguments& arguments) {
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierEmbedder embedder;
+    embedder.Format = arguments.protectedFormat ? TEncryptionFormat::Protected : TEncryptionFormat::Compatible;
     embedder.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
@@ -46,6 +50,9 @@ void hideCommand(const Arguments& arguments) {
 void extractCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& output = arguments.operands[1];
+    if (arguments.protectedFormat || arguments.compatibleFormat) {
+        throw UsageError("extract recognises the format by itself; it takes no --protected or --compatible");
+    }
     refuseTwoReadersOfStandardInput(arguments, false);
     const SecretBuffer key = cipherKeyFor(arguments);
     const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");

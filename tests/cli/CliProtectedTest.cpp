@@ -1,0 +1,200 @@
+#include "ProcessRunner.h"
+#include "ProtectedFormat.h"
+#include "TestSupport.h"
+#include "Twofish.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+using namespace velloquin;
+using testing::HasSubstr;
+using velloquin::test::readFile;
+using velloquin::test::runProcess;
+using velloquin::test::writeFile;
+
+namespace {
+
+constexpr std::size_t kChunk = protected_format::kChunkSize;
+constexpr std::size_t kSealed = protected_format::kSealedChunkSize;
+constexpr std::size_t kHeader = protected_format::kHeaderSize;
+
+class CliProtected : public testing::Test {
+protected:
+    void SetUp() override {
+        writeFile(m_folder / "password", "pw");
+        writeFile(m_folder / "wrong", "not the pw");
+        writeFile(m_folder / "special", "special password");
+    }
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    test::ProcessResult cli(std::vector<std::string> arguments, const std::string& input = {},
+                            const std::string& passwordFile = "password") {
+        arguments.insert(arguments.begin() + 1, {"--password-file", path(passwordFile)});
+        return runProcess(VELLOQUIN_CLI_PATH, arguments, input);
+    }
+
+    test::TemporaryFolder m_folder;
+};
+
+TEST_F(CliProtected, FilesTextsAndHiddenMessagesRoundTripAtTheChunkEdges) {
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16}, std::size_t{17},
+                                   kChunk - 1, kChunk, kChunk + 1, std::size_t{3 * 1024 * 1024 + 7}}) {
+        SCOPED_TRACE(size);
+        const std::string plain = test::randomBytes(size, static_cast<std::uint32_t>(size));
+        writeFile(m_folder / "plain", plain);
+        ASSERT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("sealed")}).exitStatus, 0);
+        EXPECT_TRUE(readFile(m_folder / "sealed").starts_with("\x89VLQ"));
+        const auto back = cli({"decrypt-file", path("sealed"), "-"});
+        EXPECT_EQ(back.exitStatus, 0) << back.standardError;
+        EXPECT_EQ(back.standardOutput, plain);
+    }
+    for (const std::size_t size : {std::size_t{0}, std::size_t{1}, kChunk + 1}) {
+        const std::string text = test::randomBytes(size, 5);
+        const auto armoured = cli({"encrypt-text", "--protected"}, text);
+        ASSERT_EQ(armoured.exitStatus, 0);
+        EXPECT_THAT(armoured.standardOutput, testing::StartsWith("-----BEGIN VELLOQUIN PROTECTED TEXT-----\r\n"));
+        const auto back = cli({"decrypt-text"}, armoured.standardOutput);
+        EXPECT_EQ(back.exitStatus, 0) << back.standardError;
+        EXPECT_EQ(back.standardOutput, text);
+    }
+    writeFile(m_folder / "carrier", test::randomBytes(1000, 6));
+    for (const std::size_t size : {std::size_t{0}, kChunk, kChunk + 1}) {
+        const std::string hidden = test::randomBytes(size, 7);
+        writeFile(m_folder / "embed", hidden);
+        const auto hide = cli(
+            {"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("out")});
+        ASSERT_EQ(hide.exitStatus, 0) << hide.standardError;
+        const auto back = cli({"extract", "--special-file", path("special"), path("out"), "-"});
+        EXPECT_EQ(back.exitStatus, 0) << back.standardError;
+        EXPECT_EQ(back.standardOutput, hidden);
+    }
+}
+
+std::string withCost(std::string file, std::uint32_t memoryKiB, std::uint32_t passes) {
+    for (int i = 0; i < 4; ++i) {
+        file[12 + i] = static_cast<char>(memoryKiB >> (8 * i));
+        file[16 + i] = static_cast<char>(passes >> (8 * i));
+    }
+    return file;
+}
+
+TEST_F(CliProtected, EveryRefusalExitsOneAndLeavesTheOutputAlone) {
+    writeFile(m_folder / "plain", test::randomBytes(2 * kChunk + 100, 8));
+    ASSERT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("sealed")}).exitStatus, 0);
+    ASSERT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("other")}).exitStatus, 0);
+    const std::string sealed = readFile(m_folder / "sealed");
+    const std::string other = readFile(m_folder / "other");
+    const auto flipped = [&](std::size_t at) {
+        std::string damaged = sealed;
+        damaged[at] = static_cast<char>(damaged[at] ^ 0x80);
+        return damaged;
+    };
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* passwordFile;
+        const char* complaint;
+    };
+    const char* changed = "Wrong password, or the file was changed.";
+    const Case cases[] = {
+        {"wrong password", sealed, "wrong", changed},
+        {"a byte of the salt", flipped(30), "password", changed},
+        {"a byte of the first chunk", flipped(kHeader + 5), "password", changed},
+        {"a byte of the last tag", flipped(sealed.size() - 1), "password", changed},
+        {"cut at a chunk border", sealed.substr(0, kHeader + 2 * kSealed), "password", changed},
+        {"cut inside a chunk", sealed.substr(0, kHeader + kSealed + 10), "password", changed},
+        {"a byte appended", sealed + "!", "password", changed},
+        {"two chunks swapped",
+         sealed.substr(0, kHeader) + sealed.substr(kHeader + kSealed, kSealed) + sealed.substr(kHeader, kSealed) +
+             sealed.substr(kHeader + 2 * kSealed),
+         "password", changed},
+        {"the header of another file", other.substr(0, kHeader) + sealed.substr(kHeader), "password", changed},
+        {"more than 4 GiB of memory", withCost(sealed, 4 * 1024 * 1024 + 1, 3), "password", "at most 4 GiB"},
+        {"more than 64 passes", withCost(sealed, 1024, 65), "password", "64 passes"},
+        {"a newer version", flipped(8), "password", "newer version"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(m_folder / "damaged", c.file);
+        writeFile(m_folder / "existing", "keep me");
+        const auto result = cli({"decrypt-file", path("damaged"), path("existing")}, {}, c.passwordFile);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_THAT(result.standardError, HasSubstr(c.complaint));
+        EXPECT_EQ(readFile(m_folder / "existing"), "keep me");
+        EXPECT_EQ(cli({"decrypt-file", path("damaged"), path("new")}, {}, c.passwordFile).exitStatus, 1);
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "new"));
+    }
+}
+
+TEST_F(CliProtected, AChangedTextOrHiddenMessageIsRefused) {
+    auto armoured = cli({"encrypt-text", "--protected"}, "secret text").standardOutput;
+    const std::size_t inTheBody = armoured.size() - 45;
+    armoured[inTheBody] = armoured[inTheBody] == 'A' ? 'B' : 'A';
+    const auto text = cli({"decrypt-text"}, armoured);
+    EXPECT_EQ(text.exitStatus, 1);
+    EXPECT_THAT(text.standardError, HasSubstr("Wrong password, or the text was changed."));
+    EXPECT_EQ(text.standardOutput, "");
+
+    writeFile(m_folder / "carrier", "carrier");
+    writeFile(m_folder / "embed", "hidden");
+    ASSERT_EQ(
+        cli({"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("out")})
+            .exitStatus,
+        0);
+    const auto extract = cli({"extract", "--special-file", path("special"), path("out"), "-"}, {}, "wrong");
+    EXPECT_EQ(extract.exitStatus, 1);
+    EXPECT_THAT(extract.standardError, HasSubstr("Wrong password, or the file was changed."));
+    EXPECT_EQ(extract.standardOutput, "");
+}
+
+TEST_F(CliProtected, ToStandardOutputOnlyVerifiedChunksAreWritten) {
+    const std::string plain = test::randomBytes(40 * kChunk, 9);
+    writeFile(m_folder / "plain", plain);
+    ASSERT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("sealed")}).exitStatus, 0);
+    std::string sealed = readFile(m_folder / "sealed");
+    sealed[kHeader + 30 * kSealed + 3] ^= 1;
+    writeFile(m_folder / "damaged", sealed);
+    const auto result = cli({"decrypt-file", path("damaged"), "-"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_LE(result.standardOutput.size(), 30 * kChunk);
+    EXPECT_EQ(result.standardOutput, plain.substr(0, result.standardOutput.size()));
+}
+
+// A file in the compatible format that begins with the protected magic by
+// chance (a 2^-64 event, made here on purpose) is read with --compatible.
+TEST_F(CliProtected, CompatibleReadsAnOldFileThatStartsWithTheMagic) {
+    TTwofish block;
+    block.CipherMode = TCipherMode::ECB;
+    block.SetKeyString("Velloquin");
+    block.SetIVString("x");
+    std::uint8_t first[16] = {0x89, 'V', 'L', 'Q', '\r', '\n', 0x1A, '\n', 1, 2, 3, 4, 5, 6, 7, 8};
+    std::uint8_t plain[16];
+    std::copy(std::begin(first), std::end(first), plain);
+    block.DecryptBlocks(plain, 1);
+    plain[0] ^= 'p';
+    plain[1] ^= 'w';
+    std::uint8_t second[16];
+    for (int i = 0; i < 16; ++i) {
+        second[i] = static_cast<std::uint8_t>(16 ^ first[i]);
+    }
+    block.EncryptBlocks(second, 1);
+    const std::string file =
+        std::string(reinterpret_cast<char*>(first), 16) + std::string(reinterpret_cast<char*>(second), 16);
+    writeFile(m_folder / "old", file);
+    writeFile(m_folder / "key", "Velloquin");
+
+    EXPECT_EQ(cli({"decrypt-file", path("old"), "-"}).exitStatus, 1);
+    const auto result = cli({"decrypt-file", "--compatible", "--key-file", path("key"), path("old"), "-"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardError;
+    EXPECT_EQ(result.standardOutput, std::string(reinterpret_cast<char*>(plain), 16));
+}
+
+TEST_F(CliProtected, FormatOptionsBelongToTheirCommands) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"decrypt-file", "--protected", "a", "b"},
+                                                                       {"decrypt-text", "--protected"},
+                                                                       {"encrypt-file", "--compatible", "a", "b"},
+                                                                       {"extract", "--protected", "a", "b"}}) {
+        EXPECT_EQ(cli(arguments).exitStatus, 2) << arguments[0];
+    }
+}
+
+} // namespace
