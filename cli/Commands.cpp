@@ -242,8 +242,8 @@ const std::vector<Command>& commands() {
          "\n"
          "Secrets (ep and dp, the passwords; ck, the cipher key) are kept in the\n"
          "desktop's secret store and nowhere else: without one answering they cannot be\n"
-         "set. The others (cboFontFace, cboFontColor, seFontSz, wd, ht) are kept in the\n"
-         "user's settings file.\n",
+         "set. The others (cboFontFace, cboFontColor, seFontSz, wd, ht, EncryptionFormat)\n"
+         "are kept in the user's settings file.\n",
          kHelpOnly, 1, 3,
          [](const Arguments& arguments) {
              refuseFormatOptions(arguments, false, false);

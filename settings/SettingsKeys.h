@@ -19,15 +19,19 @@ inline constexpr std::string_view kFontColor = "cboFontColor";
 inline constexpr std::string_view kFontSize = "seFontSz";
 inline constexpr std::string_view kWindowWidth = "wd";
 inline constexpr std::string_view kWindowHeight = "ht";
+// The format of new encryptions: kFormatCompatible (also when missing) or kFormatProtected.
+inline constexpr std::string_view kEncryptionFormat = "EncryptionFormat";
+inline constexpr std::string_view kFormatCompatible = "Compatible";
+inline constexpr std::string_view kFormatProtected = "Protected";
 
 // The cipher key used until the user stores one of their own: the application title.
 inline constexpr std::string_view kDefaultCipherKey = "Velloquin";
 // The cipher takes keys of 1 to this many bytes (UTF-8).
 inline constexpr std::size_t kMaxCipherKeyBytes = 156;
 
-inline constexpr std::array<std::string_view, 8> kAllKeys = {kEncryptionPassword, kDecryptionPassword, kCipherKey,
-                                                             kFontFace,           kFontColor,          kFontSize,
-                                                             kWindowWidth,        kWindowHeight};
+inline constexpr std::array<std::string_view, 9> kAllKeys = {
+    kEncryptionPassword, kDecryptionPassword, kCipherKey,    kFontFace,        kFontColor,
+    kFontSize,           kWindowWidth,        kWindowHeight, kEncryptionFormat};
 
 // Secrets live in the desktop's secret store, never in the settings file.
 constexpr bool isSecretKey(std::string_view key) {

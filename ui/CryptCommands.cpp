@@ -4,8 +4,11 @@
 #include "DialogService.h"
 #include "EditorPass.h"
 #include "FilePage.h"
+#include "InputFile.h"
 #include "PageForm.h"
 #include "ProgramCipher.h"
+#include "ProtectedFile.h"
+#include "ProtectedText.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsAccess.h"
@@ -16,6 +19,7 @@
 #include "WindowTexts.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,6 +45,19 @@ public:
 private:
     TTwofish& m_cipher;
 };
+
+// Whether the file begins like a protected file; read on the window's thread
+// to know, before the job starts, whether the cipher key is needed.
+bool startsWithProtectedMagic(const QString& path) {
+    QFile file(path);
+    // Only a regular file: a pipe could keep the window waiting.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
+        return false; // the job finds out what it is
+    }
+    const QByteArray start = file.read(protected_format::kMagic.size());
+    return protected_format::startsWithMagic(
+        {reinterpret_cast<const std::uint8_t*>(start.constData()), static_cast<std::size_t>(start.size())});
+}
 
 // Progress is shown in thousandths, so files beyond the range of an int fit.
 constexpr int kProgressSteps = 1000;
@@ -160,6 +177,10 @@ void TCryptCommands::replaceEditorText(const QString& text) {
 }
 
 void TCryptCommands::EncryptText() {
+    if (encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected) {
+        encryptTextProtected();
+        return;
+    }
     const BurnOnExit burn(TF1);
     keyCipher(readSetting(*m_context.settings, settings::kEncryptionPassword));
     const QString plain = editorLines();
@@ -185,12 +206,44 @@ void TCryptCommands::DecryptText() {
     if (!obtainUsableDecryptPassword()) {
         return;
     }
+    const QString lines = editorLines();
+    if (isProtectedText(QString(lines).replace(QChar::ParagraphSeparator, u'\n').toStdString())) {
+        decryptTextProtected(lines);
+        return;
+    }
     const BurnOnExit burn(TF1);
     keyCipher(DecryptPassword);
-    QString decrypted = decryptLines(TF1, editorLines(), QChar::ParagraphSeparator);
+    QString decrypted = decryptLines(TF1, lines, QChar::ParagraphSeparator);
     TF1.Burn();
     replaceEditorText(decrypted);
     settings::wipeSecret(decrypted);
+    m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
+}
+
+void TCryptCommands::encryptTextProtected() {
+    const SecretBuffer password = utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword));
+    // The text as Save writes it: lines joined by CR LF, in UTF-8.
+    QString text = editorLines();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    const SecretBuffer plain = utf8Secret(text);
+    settings::wipeSecret(text);
+    const std::string armoured = encryptProtectedText(plain.view(), password.view());
+    replaceEditorText(QString::fromLatin1(armoured.data(), static_cast<qsizetype>(armoured.size()))
+                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
+}
+
+void TCryptCommands::decryptTextProtected(const QString& armoured) {
+    const SecretBuffer password = utf8Secret(DecryptPassword);
+    const QByteArray sealed = QString(armoured).replace(QChar::ParagraphSeparator, u'\n').toLatin1();
+    // Throws with "Wrong password, or the text was changed." before the editor is touched.
+    SecretString plain =
+        decryptProtectedText({sealed.constData(), static_cast<std::size_t>(sealed.size())}, password.view());
+    QString text = QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
+    secureWipe(plain.data(), plain.size());
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    replaceEditorText(text);
+    settings::wipeSecret(text);
     m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
 }
 
@@ -233,18 +286,39 @@ void TCryptCommands::DecryptInputFile() {
     }
 }
 
-void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QString& output, const QString& iv) {
-    auto key = std::make_shared<SecretBuffer>(cipherKey());
-    auto password = std::make_shared<SecretBuffer>(utf8Secret(iv));
+void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QString& output, const QString& password) {
+    const bool protectedFormat = encrypt ? encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected
+                                         : startsWithProtectedMagic(input);
+    // A protected file is locked by its password alone: no cipher key is asked for.
+    auto key = std::make_shared<SecretBuffer>(protectedFormat ? SecretBuffer() : cipherKey());
+    auto secret = std::make_shared<SecretBuffer>(utf8Secret(password));
     const std::string inputPath = localPath(input);
     const std::string outputPath = localPath(output);
     startJob(
         [=](const TBackgroundJob::Progress& progress) {
+            if (encrypt && protectedFormat) {
+                encryptProtectedFile(inputPath, outputPath, secret->view(), progress);
+                return;
+            }
             TTwofish cipher;
-            prepareProgramCipher(cipher, key->view(), password->view());
+            const BurnOnExit burn(cipher);
+            if (encrypt) {
+                prepareProgramCipher(cipher, key->view(), secret->view());
+                cipher.FileProgress = progress;
+                cipher.EncryptFile(inputPath, outputPath);
+                return;
+            }
+            InputFile file(inputPath);
+            if (startsProtected(file)) {
+                decryptProtectedFile(file, outputPath, secret->view(), progress);
+                return;
+            }
+            if (protectedFormat) {
+                throw std::runtime_error("The input file changed while it was being opened; try again.");
+            }
+            prepareProgramCipher(cipher, key->view(), secret->view());
             cipher.FileProgress = progress;
-            encrypt ? cipher.EncryptFile(inputPath, outputPath) : cipher.DecryptFile(inputPath, outputPath);
-            cipher.Burn();
+            cipher.DecryptFile(file, outputPath);
         },
         QStringLiteral("Processing started..."),
         [this, encrypt] {

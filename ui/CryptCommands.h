@@ -57,13 +57,16 @@ signals:
 
 private:
     void DecryptText();
+    // The protected passes: the whole text as one armoured block.
+    void encryptTextProtected();
+    void decryptTextProtected(const QString& armoured);
     void EncryptInputFile();
     void DecryptInputFile();
 
     bool onTextPage() const;
     // Whether the page's paths pass; refuses them the way the page does.
     bool checkFilePaths(QString& input, QString& output);
-    void startFileJob(bool encrypt, const QString& input, const QString& output, const QString& iv);
+    void startFileJob(bool encrypt, const QString& input, const QString& output, const QString& password);
     void jobFinished(const QString& error, bool cancelled);
     void showJobProgress();
     // Sets up TF1 for one pass: key from the cipher key, IV from `iv`.

@@ -123,8 +123,10 @@ void THidingCommands::btnEncryptClick() {
         hidden->bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
         secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
     }
+    const TEncryptionFormat format = encryptionFormat(*m_context.settings);
+    // A protected message is locked by the password alone: no cipher key is asked for.
     auto secrets = std::make_shared<TJobSecrets>(
-        TJobSecrets{m_crypt.cipherKey(),
+        TJobSecrets{format == TEncryptionFormat::Protected ? SecretBuffer() : m_crypt.cipherKey(),
                     utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
                     utf8Secret(specialPassword),
                     {}});
@@ -135,6 +137,7 @@ void THidingCommands::btnEncryptClick() {
     m_crypt.startJob(
         [=](const TBackgroundJob::Progress& progress) {
             TCarrierEmbedder embedder;
+            embedder.Format = format;
             embedder.OnProgress = progress;
             embedder.OnStep = showSteps(statusPane);
             if (hideEditorText) {

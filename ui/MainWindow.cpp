@@ -158,7 +158,7 @@ void TForm1::buildStatusBar() {
     StatusPane1 = new QLabel;
     StatusPane1->setObjectName(QStringLiteral("StatusPane1"));
     StatusPane1->setAccessibleName(QStringLiteral("Status"));
-    StatusPane2 = new QLabel(QStringLiteral("Twofish · 128-bit · CBC"));
+    StatusPane2 = new QLabel(formatCaption(TEncryptionFormat::Compatible));
     StatusPane2->setObjectName(QStringLiteral("StatusPane2"));
     StatusPane2->setMinimumWidth(132);
     StatusPane2->setAlignment(Qt::AlignCenter);
@@ -275,6 +275,7 @@ void TForm1::FormShow() {
     if (!isMissing(size)) {
         setEditorFontSize(RichEdit1, settingInteger(size));
     }
+    showEncryptionFormat();
     const QString width = readSetting(m_store, settings::kWindowWidth);
     if (!isMissing(width)) {
         resize(settingInteger(width), height());
@@ -345,9 +346,15 @@ void TForm1::FormCloseQuery() {
     }
 }
 
+void TForm1::showEncryptionFormat() {
+    StatusPane2->setText(formatCaption(encryptionFormat(m_store)));
+}
+
 void TForm1::Options1Click() {
     if (m_preferences == nullptr) {
-        m_preferences = new TfrmPrefs(m_dialogs, m_store, RichEdit1, this);
+        auto* preferences = new TfrmPrefs(m_dialogs, m_store, RichEdit1, this);
+        connect(preferences, &TfrmPrefs::saved, this, &TForm1::showEncryptionFormat);
+        m_preferences = preferences;
     }
     m_preferences->show();
     m_preferences->raise();

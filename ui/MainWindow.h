@@ -67,6 +67,8 @@ private:
     void FormShow();
     void FormCloseQuery();
     void Options1Click();
+    // The status bar's right pane names the format new encryptions use.
+    void showEncryptionFormat();
     void mnuAboutClick();
     void updateFileCommands();
     void RichEdit1SelectionChange();

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -101,6 +102,30 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     addField(QStringLiteral("Decryption password:"), m_dpass);
     layout->addWidget(note(
         QStringLiteral("Use this as the default password to decrypt all files.  You can change this at any time.")));
+    auto* formatGroup = new QGroupBox(QStringLiteral("Format for new encryptions:"));
+    formatGroup->setObjectName(QStringLiteral("GrpFormat"));
+    auto* formatLayout = new QVBoxLayout(formatGroup);
+    const auto addFormat = [formatLayout](const QString& name, const QString& label, const QString& text) {
+        auto* choice = new QRadioButton(label);
+        choice->setObjectName(name);
+        auto* explanation = new QLabel(text);
+        explanation->setWordWrap(true);
+        explanation->setIndent(choice->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                               choice->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing));
+        choice->setAccessibleDescription(text);
+        formatLayout->addWidget(choice);
+        formatLayout->addWidget(explanation);
+        return choice;
+    };
+    m_compatibleFormat = addFormat(QStringLiteral("rbCompatible"), QStringLiteral("Compatible (Velloquin 1.04)"),
+                                   QStringLiteral("Readable by every Velloquin. The cipher key guards the content; "
+                                                  "a wrong password or a changed file goes unnoticed."));
+    m_protectedFormat = addFormat(QStringLiteral("rbProtected"), QStringLiteral("Protected (recommended)"),
+                                  QStringLiteral("The password alone locks it, the cipher key plays no part; a wrong "
+                                                 "password or any change is detected."));
+    m_compatibleFormat->setChecked(true);
+    layout->addWidget(formatGroup);
+
     m_cipherKey = maskedField(QStringLiteral("txtCipherKey"), QStringLiteral("Cipher key:"));
     addField(QStringLiteral("Cipher key:"), m_cipherKey);
     m_keyNote = new QLabel;
@@ -185,7 +210,8 @@ void TfrmPrefs::showEvent(QShowEvent* event) {
 void TfrmPrefs::FormShow() {
     const bool keyring = m_store.SecretStorage() == settings::TSecretStorage::SecretStore;
     const QString keyRole =
-        QStringLiteral("The cipher key is what protects your text: the password changes only its first block. ");
+        QStringLiteral("In the compatible format the cipher key is what protects your text: the password changes "
+                       "only its first block. The protected format does not use it. ");
     // Without a store the built-in key is never assumed: the user's own key may be in the store that is silent.
     m_keyNote->setText(keyRole + (keyring ? QStringLiteral("Leave it empty for the built-in key.")
                                           : QStringLiteral("Encrypt and Decrypt need it entered here for this "
@@ -207,6 +233,8 @@ void TfrmPrefs::FormShow() {
     if (!isMissing(ck)) {
         m_cipherKey->setText(ck);
     }
+    (encryptionFormat(m_store) == TEncryptionFormat::Protected ? m_protectedFormat : m_compatibleFormat)
+        ->setChecked(true);
     const QString face = readSetting(m_store, settings::kFontFace);
     if (!isMissing(face)) {
         m_fontFace->setCurrentText(face);
@@ -250,6 +278,8 @@ void TfrmPrefs::btnSaveClick() {
     if (!m_cipherKey->text().isEmpty() || !isMissing(storedKey)) {
         writeSetting(m_store, settings::kCipherKey, m_cipherKey->text());
     }
+    writeEncryptionFormat(m_store, m_protectedFormat->isChecked() ? TEncryptionFormat::Protected
+                                                                  : TEncryptionFormat::Compatible);
     writeSetting(m_store, settings::kFontFace, m_fontFace->currentText());
     setEditorFontFace(m_editor, m_fontFace->currentText());
     const auto color = static_cast<TColor>(m_fontColor->currentData().toInt());
@@ -257,6 +287,7 @@ void TfrmPrefs::btnSaveClick() {
     setEditorFontColor(m_editor, toQColor(color));
     writeSetting(m_store, settings::kFontSize, QString::number(m_fontSize->value()));
     setEditorFontSize(m_editor, m_fontSize->value());
+    emit saved();
     close();
 }
 

@@ -6,6 +6,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
+class QRadioButton;
 class QSpinBox;
 
 namespace velloquin::settings {
@@ -25,6 +26,10 @@ public:
     TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, QPlainTextEdit* editor,
               QWidget* parent = nullptr);
 
+signals:
+    // The settings were saved; the format of new encryptions may have changed.
+    void saved();
+
 protected:
     void showEvent(QShowEvent* event) override;
 
@@ -41,6 +46,8 @@ private:
     QLineEdit* m_confirmep;
     QLineEdit* m_dpass;
     QLineEdit* m_cipherKey;
+    QRadioButton* m_compatibleFormat;
+    QRadioButton* m_protectedFormat;
     QComboBox* m_fontFace;
     QComboBox* m_fontColor;
     QSpinBox* m_fontSize;

@@ -44,4 +44,21 @@ int settingInteger(const QString& text) {
     return value;
 }
 
+TEncryptionFormat encryptionFormat(settings::TSettingsStore& store) {
+    return readSetting(store, settings::kEncryptionFormat) == qtText(settings::kFormatProtected)
+               ? TEncryptionFormat::Protected
+               : TEncryptionFormat::Compatible;
+}
+
+void writeEncryptionFormat(settings::TSettingsStore& store, TEncryptionFormat format) {
+    writeSetting(
+        store, settings::kEncryptionFormat,
+        qtText(format == TEncryptionFormat::Protected ? settings::kFormatProtected : settings::kFormatCompatible));
+}
+
+QString formatCaption(TEncryptionFormat format) {
+    return format == TEncryptionFormat::Protected ? QStringLiteral("Twofish · 256-bit · GCM")
+                                                  : QStringLiteral("Twofish · 128-bit · CBC");
+}
+
 } // namespace velloquin::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncryptionFormat.h"
 #include "SecretBuffer.h"
 
 #include <QString>
@@ -15,6 +16,12 @@ namespace velloquin::ui {
 QString readSetting(settings::TSettingsStore& store, std::string_view key);
 void writeSetting(settings::TSettingsStore& store, std::string_view key, const QString& value);
 bool isMissing(const QString& value);
+
+// The format chosen for new encryptions; compatible unless "Protected" is stored.
+TEncryptionFormat encryptionFormat(settings::TSettingsStore& store);
+void writeEncryptionFormat(settings::TSettingsStore& store, TEncryptionFormat format);
+// What the status bar says of a format: "Twofish · 256-bit · GCM" or "Twofish · 128-bit · CBC".
+QString formatCaption(TEncryptionFormat format);
 
 // The UTF-8 bytes of a secret, in a buffer that is wiped when released.
 SecretBuffer utf8Secret(const QString& text);
