@@ -27,14 +27,16 @@ _velloquin_cli() {
 
     local options="--password-file --key-file --help"
     case $command in
-        encrypt-file|decrypt-file) options="$options --quiet --progress" ;;
-        hide) options="$options --special-file --quiet --progress" ;;
+        encrypt-file) options="$options --protected --quiet --progress" ;;
+        decrypt-file) options="$options --compatible --quiet --progress" ;;
+        encrypt-text) options="$options --protected" ;;
+        hide) options="$options --protected --special-file --quiet --progress" ;;
         extract) options="$options --special-file --decrypt-password-file --quiet --progress" ;;
         settings)
             if [[ $previous == settings ]]; then
                 COMPREPLY=($(compgen -W "get set list" -- "$current"))
             elif [[ $previous == get || $previous == set ]]; then
-                COMPREPLY=($(compgen -W "ep dp ck cboFontFace cboFontColor seFontSz wd ht" -- "$current"))
+                COMPREPLY=($(compgen -W "ep dp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$current"))
             fi
             return
             ;;
