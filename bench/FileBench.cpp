@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -233,7 +234,125 @@ std::vector<std::string> smallDecryption() {
         "--key-file",       password,       encrypted,         Scratch::instance().path("small-decrypted").string()};
 }
 
+// The protected format on 1 GiB against age with an X25519 recipient. Our
+// output is synced before it is named, so age's output is synced too.
+constexpr std::size_t kProtectedSize = 1024 * kMiB;
+
+struct AgeKeys {
+    std::string identity;
+    std::string recipient;
+};
+
+const AgeKeys& ageKeys() {
+    static const AgeKeys keys = [] {
+        AgeKeys made{Scratch::instance().path("age-identity").string(), {}};
+        runProgram({"age-keygen", "-o", made.identity});
+        std::ifstream identity(made.identity);
+        const std::string marker = "# public key: ";
+        for (std::string line; std::getline(identity, line);) {
+            if (line.starts_with(marker)) {
+                made.recipient = line.substr(marker.size());
+            }
+        }
+        return made;
+    }();
+    return keys;
+}
+
+template <typename Run> void timeProtected(benchmark::State& state, const std::string& output, Run&& run) {
+    for (auto _ : state) {
+        startFromQuietDisk(state, output);
+        run();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kProtectedSize));
+}
+
+std::vector<std::string> protectedCommand(const std::string& operation, const std::string& input,
+                                          const std::string& output) {
+    std::vector<std::string> command{VELLOQUIN_CLI_PATH, operation, "--quiet", "--password-file",
+                                     Scratch::instance().path("password").string()};
+    if (operation == "encrypt-file") {
+        command.emplace_back("--protected");
+    }
+    command.insert(command.end(), {input, output});
+    return command;
+}
+
+std::string protectedInput(const std::string& name, const std::function<void(const std::string&)>& make) {
+    const auto path = Scratch::instance().path(name).string();
+    if (!fs::exists(path)) {
+        make(path);
+    }
+    return path;
+}
+
+void protectedEncryptVelloquin(benchmark::State& state) {
+    const auto out = Scratch::instance().path("protected-out").string();
+    const auto command = protectedCommand("encrypt-file", inputOfSize(kProtectedSize).string(), out);
+    timeProtected(state, out, [&] { runProgram(command); });
+}
+
+void protectedDecryptVelloquin(benchmark::State& state) {
+    const auto in = protectedInput("protected-in", [](const std::string& path) {
+        runProgram(protectedCommand("encrypt-file", inputOfSize(kProtectedSize).string(), path));
+    });
+    const auto out = Scratch::instance().path("protected-out").string();
+    const auto command = protectedCommand("decrypt-file", in, out);
+    timeProtected(state, out, [&] { runProgram(command); });
+}
+
+void protectedEncryptAge(benchmark::State& state) {
+    const auto out = Scratch::instance().path("age-out").string();
+    const std::vector<std::string> command{"age", "-r", ageKeys().recipient,
+                                           "-o",  out,  inputOfSize(kProtectedSize).string()};
+    timeProtected(state, out, [&] {
+        runProgram(command);
+        runProgram({"sync", out});
+    });
+}
+
+void protectedDecryptAge(benchmark::State& state) {
+    const auto in = protectedInput("age-in", [](const std::string& path) {
+        runProgram({"age", "-r", ageKeys().recipient, "-o", path, inputOfSize(kProtectedSize).string()});
+    });
+    const auto out = Scratch::instance().path("age-out").string();
+    const std::vector<std::string> command{"age", "-d", "-i", ageKeys().identity, "-o", out, in};
+    timeProtected(state, out, [&] {
+        runProgram(command);
+        runProgram({"sync", out});
+    });
+}
+
+// Peak resident size of a protected encryption of 1 KiB and of 1 GiB: Argon2's
+// 64 MiB are in both, so the difference shows whether the streaming grows.
+void protectedMemory(benchmark::State& state) {
+    const auto out = Scratch::instance().path("protected-memory-out").string();
+    long small = 0;
+    long large = 0;
+    for (auto _ : state) {
+        small = runProgram(protectedCommand("encrypt-file", inputOfSize(1024).string(), out));
+        large = runProgram(protectedCommand("encrypt-file", inputOfSize(kProtectedSize).string(), out));
+    }
+    state.counters["rss_1KiB_KiB"] = static_cast<double>(small);
+    state.counters["rss_1GiB_KiB"] = static_cast<double>(large);
+    state.counters["growth_KiB"] = static_cast<double>(large - small);
+}
+
 } // namespace
+
+void registerProtectedBenchmarks() {
+    const auto wholeFile = [](benchmark::internal::Benchmark* bench) {
+        bench->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
+    };
+    wholeFile(benchmark::RegisterBenchmark("protected encrypt/velloquin", protectedEncryptVelloquin));
+    wholeFile(benchmark::RegisterBenchmark("protected encrypt/age", protectedEncryptAge));
+    wholeFile(benchmark::RegisterBenchmark("protected decrypt/velloquin", protectedDecryptVelloquin));
+    wholeFile(benchmark::RegisterBenchmark("protected decrypt/age", protectedDecryptAge));
+    benchmark::RegisterBenchmark("memory/velloquin-cli protected", protectedMemory)
+        ->Iterations(1)
+        ->UseRealTime()
+        ->Unit(benchmark::kMillisecond);
+}
 
 void registerFileBenchmarks() {
     const auto startupRun = [](const char* name, const std::vector<std::string>& command) {

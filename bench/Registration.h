@@ -3,4 +3,5 @@
 void registerBlockModeBenchmarks();
 void registerLinePassBenchmarks();
 void registerFileBenchmarks();
+void registerProtectedBenchmarks();
 void registerIniBenchmarks();

@@ -151,6 +151,21 @@ int main(int argc, char** argv) {
                 "ratio %.2f (target at most 1.50)\n",
                 pass, floor, pass / floor);
 
+    // The same in the protected format: the whole text as one armoured block,
+    // the key derivation included.
+    store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("EncryptionFormat"), QStringLiteral("Protected"));
+    editor->setPlainText(plain);
+    encrypt->trigger();
+    const QString armoured = editor->toPlainText();
+    const double protectedFloor = bestSeconds(
+        3, [&] { editor->setPlainText(plain); }, [&] { editor->setPlainText(armoured); });
+    const double protectedPass = bestSeconds(
+        3, [&] { editor->setPlainText(plain); }, [&] { encrypt->trigger(); });
+    std::printf("protected editor pass, 100,000 lines of 80 characters: %.3f s; setPlainText of the result: %.3f s; "
+                "ratio %.2f (target at most 1.50)\n",
+                protectedPass, protectedFloor, protectedPass / protectedFloor);
+    store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("EncryptionFormat"), QStringLiteral("Compatible"));
+
     const QString input = scratch.filePath(QStringLiteral("input.bin"));
     {
         QFile file(input);

@@ -7,6 +7,7 @@ int main(int argc, char** argv) {
     registerBlockModeBenchmarks();
     registerLinePassBenchmarks();
     registerFileBenchmarks();
+    registerProtectedBenchmarks();
     registerIniBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {

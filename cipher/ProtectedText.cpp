@@ -77,7 +77,7 @@ std::optional<std::string> armouredBase64(std::string_view text) {
 } // namespace
 
 std::string encryptProtectedText(std::string_view plain, std::string_view password,
-                                 const protected_format::Argon2Cost& cost) {
+                                 const protected_format::Argon2Cost& cost, std::string_view lineBreak) {
     std::vector<std::uint8_t> sealed;
     ProtectedWriter writer(
         password,
@@ -88,10 +88,12 @@ std::string encryptProtectedText(std::string_view plain, std::string_view passwo
 
     const std::string body = base64(sealed);
     std::string armoured(kProtectedTextBegin);
+    armoured.reserve(kProtectedTextBegin.size() + body.size() + kProtectedTextEnd.size() +
+                     (body.size() / kArmourLineLength + 2) * lineBreak.size());
     for (std::size_t at = 0; at < body.size(); at += kArmourLineLength) {
-        armoured.append("\r\n").append(body, at, kArmourLineLength);
+        armoured.append(lineBreak).append(body, at, kArmourLineLength);
     }
-    armoured.append("\r\n").append(kProtectedTextEnd);
+    armoured.append(lineBreak).append(kProtectedTextEnd);
     return armoured;
 }
 

@@ -15,9 +15,11 @@ inline constexpr std::string_view kProtectedTextBegin = "-----BEGIN VELLOQUIN PR
 inline constexpr std::string_view kProtectedTextEnd = "-----END VELLOQUIN PROTECTED TEXT-----";
 inline constexpr std::size_t kArmourLineLength = 64;
 
-// The armoured text, lines joined by CR LF, no line break after the end line.
+// The armoured text, lines joined by `lineBreak` (CR LF in files; an editor
+// may want LF), no line break after the end line.
 std::string encryptProtectedText(std::string_view plain, std::string_view password,
-                                 const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
+                                 const protected_format::Argon2Cost& cost = protected_format::kDefaultCost,
+                                 std::string_view lineBreak = "\r\n");
 
 // Throws EVerificationFailed("text") when the armour is damaged or any byte in
 // it was changed, or the password is wrong; EProtectedFormatError when the

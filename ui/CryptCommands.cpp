@@ -225,11 +225,13 @@ void TCryptCommands::encryptTextProtected() {
     // The text as Save writes it: lines joined by CR LF, in UTF-8.
     QString text = editorLines();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    const SecretBuffer plain = utf8Secret(text);
+    // A whole text may be far larger than a password's buffer.
+    QByteArray plain = text.toUtf8();
     settings::wipeSecret(text);
-    const std::string armoured = encryptProtectedText(plain.view(), password.view());
-    replaceEditorText(QString::fromLatin1(armoured.data(), static_cast<qsizetype>(armoured.size()))
-                          .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    const WipeOnExit wipePlain(plain.data(), static_cast<std::size_t>(plain.size()));
+    const std::string armoured = encryptProtectedText({plain.constData(), static_cast<std::size_t>(plain.size())},
+                                                      password.view(), protected_format::kDefaultCost, "\n");
+    replaceEditorText(QString::fromLatin1(armoured.data(), static_cast<qsizetype>(armoured.size())));
     m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
 }
 

@@ -97,7 +97,12 @@ void ProtectedFormatWindowTest::thePreferencesChooseTheFormatAndTheStatusBarName
 
 void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBack() {
     WindowFixture& f = *m_fixture;
-    const QString text = QStringLiteral("Grüße, naïve café\n\n  indented\nlast line without a break");
+    // Longer than any password buffer, with lines of every kind.
+    QString text = QStringLiteral("Grüße, naïve café\n\n  indented\n");
+    for (int line = 0; line < 1000; ++line) {
+        text += QString(80, QChar(u'a' + line % 26)) + u'\n';
+    }
+    text += QStringLiteral("last line without a break");
     f.editor()->setPlainText(text);
     f.trigger(QStringLiteral("mnuEncrypt"));
     QCOMPARE(f.status(), QStringLiteral("Encryption complete..."));
