@@ -1,6 +1,8 @@
 #include "TwofishModes.h"
 
+#include "TwofishKernel.h"
 #include "TwofishRounds.h"
+#include "TwofishVbmi.h"
 #include "TwofishWide.h"
 
 #include <cstring>
@@ -20,9 +22,27 @@ Words xorWords(const Words& x, const Words& y) noexcept {
     return {{x.w[0] ^ y.w[0], x.w[1] ^ y.w[1], x.w[2] ^ y.w[2], x.w[3] ^ y.w[3]}};
 }
 
+bool wideKernel() noexcept {
+    return activeKernel() != Kernel::Portable;
+}
+
+// Sixteen independent blocks, in place, with the active wide kernel.
+void encrypt16(const KeySchedule& ks, std::uint8_t* blocks) noexcept {
+    activeKernel() == Kernel::Avx512 ? vbmi::Encrypt(ks, blocks, blocks, 1) : wide::Encrypt16(ks, blocks, blocks);
+}
+
+void decrypt16(const KeySchedule& ks, std::uint8_t* blocks) noexcept {
+    activeKernel() == Kernel::Avx512 ? vbmi::Decrypt(ks, blocks, blocks, 1) : wide::Decrypt16(ks, blocks, blocks);
+}
+
 template <bool Encrypt> void ecb(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
     std::size_t i = 0;
-    if (wide::Available()) {
+    if (activeKernel() == Kernel::Avx512) {
+        // All groups in one call: the S-boxes go into registers once.
+        const std::size_t groups = blocks / vbmi::Blocks;
+        Encrypt ? vbmi::Encrypt(ks, data, data, groups) : vbmi::Decrypt(ks, data, data, groups);
+        i = groups * vbmi::Blocks;
+    } else if (activeKernel() == Kernel::Avx2) {
         for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
             std::uint8_t* group = data + 16 * i;
             Encrypt ? wide::Encrypt16(ks, group, group) : wide::Decrypt16(ks, group, group);
@@ -60,12 +80,12 @@ void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
 void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
     Words previous = load(chain);
     std::size_t i = 0;
-    if (wide::Available()) {
+    if (wideKernel()) {
         std::uint8_t cipher[16 * wide::Blocks];
         for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
             std::uint8_t* block = data + 16 * i;
             std::memcpy(cipher, block, sizeof cipher);
-            wide::Decrypt16(ks, block, block);
+            decrypt16(ks, block);
             store(block, xorWords(load(block), previous));
             for (std::size_t j = 1; j < wide::Blocks; ++j) {
                 store(block + 16 * j, xorWords(load(block + 16 * j), load(cipher + 16 * (j - 1))));
@@ -113,14 +133,14 @@ void cfbEncrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
 void cfbDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
     Words previous = load(chain);
     std::size_t i = 0;
-    if (wide::Available()) {
+    if (wideKernel()) {
         std::uint8_t keystream[16 * wide::Blocks];
         for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
             std::uint8_t* block = data + 16 * i;
             store(keystream, previous);
             std::memcpy(keystream + 16, block, 16 * (wide::Blocks - 1));
             previous = load(block + 16 * (wide::Blocks - 1));
-            wide::Encrypt16(ks, keystream, keystream);
+            encrypt16(ks, keystream);
             for (std::size_t j = 0; j < wide::Blocks; ++j) {
                 store(block + 16 * j, xorWords(load(block + 16 * j), load(keystream + 16 * j)));
             }

@@ -1,0 +1,25 @@
+#pragma once
+
+// Sixteen blocks at a time with AVX-512 and no memory look-up at all: the
+// key-dependent S-boxes (256 bytes each) sit in registers and are read with
+// byte permutes (VBMI), and the MDS multiplication is done with GF(2^8)
+// affine maps (GFNI). No address depends on the key or the data, so the
+// kernel leaks nothing through the cache.
+
+#include "TwofishKeySchedule.h"
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velloquin::twofish::vbmi {
+
+inline constexpr std::size_t Blocks = 16;
+
+// AVX-512 F, BW and VBMI, and GFNI.
+bool Available() noexcept;
+
+// Transform `groups` groups of 16 consecutive blocks from `in` to `out` (which may be the same).
+void Encrypt(const KeySchedule& schedule, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) noexcept;
+void Decrypt(const KeySchedule& schedule, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) noexcept;
+
+} // namespace velloquin::twofish::vbmi

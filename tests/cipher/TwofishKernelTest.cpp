@@ -1,0 +1,99 @@
+// Each wide kernel against the one-block code: all key sizes, random keys and
+// data, one to several groups, buffers at odd addresses, in place and not.
+#include "TwofishKernel.h"
+
+#include "TestSupport.h"
+#include "TwofishKeySchedule.h"
+#include "TwofishVbmi.h"
+#include "TwofishWide.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <random>
+
+using namespace velloquin;
+using namespace velloquin::twofish;
+
+namespace {
+
+using GroupTransform = std::function<void(const KeySchedule&, const std::uint8_t*, std::uint8_t*, std::size_t)>;
+
+struct KernelCase {
+    const char* name;
+    bool (*available)();
+    GroupTransform encrypt;
+    GroupTransform decrypt;
+};
+
+const KernelCase kKernels[] = {
+    {"avx512", [] { return vbmi::Available(); }, vbmi::Encrypt, vbmi::Decrypt},
+    {"avx2", [] { return wide::Available(); },
+     [](const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
+         for (std::size_t g = 0; g < groups; ++g) {
+             wide::Encrypt16(ks, in + 256 * g, out + 256 * g);
+         }
+     },
+     [](const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
+         for (std::size_t g = 0; g < groups; ++g) {
+             wide::Decrypt16(ks, in + 256 * g, out + 256 * g);
+         }
+     }},
+};
+
+TEST(TwofishKernels, EveryKernelMatchesTheOneBlockCode) {
+    std::mt19937 random(2026);
+    for (const KernelCase& kernel : kKernels) {
+        if (!kernel.available()) {
+            std::printf("the %s kernel does not run on this processor; not compared\n", kernel.name);
+            continue;
+        }
+        for (const TKeySize size : {TKeySize::Small128, TKeySize::Med192, TKeySize::Large256}) {
+            for (const std::size_t groups : {1, 2, 5}) {
+                for (const std::size_t offset : {0, 1, 7}) {
+                    SCOPED_TRACE(std::string(kernel.name) + ", key size " + std::to_string(static_cast<int>(size)) +
+                                 ", " + std::to_string(groups) + " groups, offset " + std::to_string(offset));
+                    std::uint8_t key[32];
+                    for (auto& byte : key) {
+                        byte = static_cast<std::uint8_t>(random());
+                    }
+                    KeySchedule ks;
+                    InitKey(ks, size, key, sizeof key);
+                    const std::size_t bytes = 256 * groups;
+                    std::vector<std::uint8_t> buffer(bytes + offset);
+                    for (auto& byte : buffer) {
+                        byte = static_cast<std::uint8_t>(random());
+                    }
+                    std::uint8_t* plain = buffer.data() + offset;
+                    std::vector<std::uint8_t> expected(bytes);
+                    for (std::size_t b = 0; b < bytes; b += 16) {
+                        EncryptBlock(ks, plain + b, expected.data() + b);
+                    }
+                    std::vector<std::uint8_t> apart(bytes);
+                    kernel.encrypt(ks, plain, apart.data(), groups);
+                    EXPECT_EQ(apart, expected);
+
+                    const std::vector<std::uint8_t> original(plain, plain + bytes);
+                    kernel.encrypt(ks, plain, plain, groups);
+                    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), plain)) << "in place";
+                    kernel.decrypt(ks, plain, plain, groups);
+                    EXPECT_TRUE(std::equal(original.begin(), original.end(), plain)) << "decrypted in place";
+                }
+            }
+        }
+    }
+}
+
+TEST(TwofishKernels, TheEnvironmentChoosesAKernelThisProcessorRuns) {
+    const Kernel active = activeKernel();
+    const char* forced = std::getenv("VELLOQUIN_CIPHER_KERNEL");
+    const std::string name = forced ? forced : "";
+    if (name == "portable") {
+        EXPECT_EQ(active, Kernel::Portable);
+    } else if (name == "avx2" && wide::Available()) {
+        EXPECT_EQ(active, Kernel::Avx2);
+    } else {
+        EXPECT_EQ(active, vbmi::Available() ? Kernel::Avx512 : wide::Available() ? Kernel::Avx2 : Kernel::Portable);
+    }
+}
+
+} // namespace
