@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CBC and ECB over a 64 KiB buffer: our engine against libgcrypt and nettle.
 #include "Peers.h"
 #include "Registration.h"

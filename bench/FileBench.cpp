@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Whole files: EncryptFile and DecryptFile of a 256 MiB file against cp (the
 // I/O floor) and gpg doing the same job with Twofish; and the peak memory of
 // velloquin-cli on a 1 KiB and a 1 GiB file.

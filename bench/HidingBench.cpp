@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Hiding against its floors, whole processes and whole files: hiding a
 // 64 MiB file in a 1 GiB carrier with velloquin-cli against `cat carrier
 // embed > out`, and the marker scan of that 1 GiB carrier (marker at the end)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the INI storage file grows in proportion to its lines: each value
 // line finds its name among its key's values through an index, not a walk.
 #include "IniStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's encryption pass: 10,000 lines of 40 characters after one
 // SetIVString, against the peers' CBC plus our radix-64 form for the same lines.
 #include "Peers.h"

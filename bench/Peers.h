@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The same Twofish-128 work done by the peer libraries, for side-by-side figures.

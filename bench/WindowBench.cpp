@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's own work against its floors, in one run on the offscreen
 // platform: the editor's encryption pass over 100,000 lines of 80 characters
 // against setPlainText of the encrypted text (the cost of showing the result

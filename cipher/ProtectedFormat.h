@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The protected format: a password-derived Twofish-256 key (Argon2id) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Sixteen blocks at a time with AVX-512 and no memory look-up at all: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Sixteen independent blocks at a time with AVX2: each 32-bit word position of

@@ -1,10 +1,17 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package: `cpack -G DEB` in a build folder (see scripts/package).
 set(CPACK_PACKAGE_NAME velloquin)
 set(CPACK_PACKAGE_VENDOR "The Velloquin developers")
-set(CPACK_PACKAGE_CONTACT "The Velloquin developers <maintainers@velloquin.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Twofish text and file encryption, and messages hidden inside files")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Velloquin encrypts and decrypts text and files with the Twofish block cipher, and hides an encrypted text inside a copy of any carrier file and finds it again. It has a window and a command-line tool, velloquin-cli, for scripts.")
+set(CPACK_PACKAGE_CONTACT "${VELLOQUIN_MAINTAINER}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Twofish text and file encryption, and messages hidden in files")
+# Debian's rules: lines of the long description under 80 characters; CPack
+# puts the summary before it as the synopsis.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Velloquin encrypts and decrypts text and files with the Twofish block
+cipher, and hides an encrypted text inside a copy of any carrier file and
+finds it again. Its protected format derives the key from the password
+with Argon2id and detects a wrong password and any change.
+
+It has a window and a command-line tool, velloquin-cli, for scripts.")
 set(CPACK_PACKAGE_HOMEPAGE_URL "${VELLOQUIN_HOMEPAGE}")
 set(CPACK_STRIP_FILES ON)
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The carrier scan and the extraction. The scan must find the first
 // occurrence of any marker in any carrier, across chunk borders of any size,
 // exactly where a plain search does; extraction from any carrier either

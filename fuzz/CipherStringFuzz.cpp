@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The radix-64 text form and the string operations: decoding and decrypting
 // any text fails cleanly or succeeds, and every key, IV, mode and text the
 // fuzzer makes encrypts and decrypts back to itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File decryption of any bytes: either an error and no output file, or an
 // output that encrypts back to exactly the input.
 #include "FuzzedCipher.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The INI storage file: any bytes load and save, and what saves loads back to
 // the same tree; from the second save on, the bytes stay the same too. Files with a value named "#..."
 // only load and save: such a value is written without its name, as the format

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protected reader on any bytes, fed in two pieces split anywhere: it
 // refuses with its own errors, hands on nothing for a stream it refuses at
 // the first chunk, and accepts only a stream whose length is exactly what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recent-files list read from any storage file: it loads what it can, and
 // once saved it loads back the same. (Saving trims each name's blanks and
 // control characters, so the first save may change a hand-made list.)

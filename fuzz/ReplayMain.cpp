@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a fuzz target over saved inputs without libFuzzer, so that every input
 // in a corpus stays a test: each file named, or each file in each folder named.
 #include <cstdint>

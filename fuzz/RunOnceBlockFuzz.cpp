@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line block a later start sends: any bytes are read safely, and
 // the arguments read from a complete block make that very block again.
 #include "FuzzInput.h"

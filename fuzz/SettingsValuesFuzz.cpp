@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The texts settings are read from: a colour, and a typed value of the
 // storage file. Whatever parses, written back as text, parses the same.
 #include "ColorText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AboutDialog.h"
 
 #include "PaintedIcons.h"
@@ -51,15 +52,23 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
     auto* about = new QLabel(QStringLiteral(
         "Velloquin encrypts and decrypts text and files, and hides an encrypted text in a copy of any file.\n\n"
-        "It uses Twofish, a 128-bit block cipher designed as a candidate for the Advanced Encryption Standard, "
-        "here with a 128-bit key in CBC mode. The cipher key protects your text; the password sets the "
-        "initialisation vector."));
+        "It uses Twofish, a 128-bit block cipher designed as a candidate for the Advanced Encryption Standard: "
+        "in the compatible format with a 128-bit key in CBC mode, where the cipher key protects your text and the "
+        "password sets the initialisation vector; in the protected format with a 256-bit key from the password "
+        "(Argon2id) in GCM mode, which detects a wrong password and any change."));
     about->setWordWrap(true);
     layout->addWidget(about);
     auto* embedNote = new QLabel(QStringLiteral("The embed logic does not use the LSB-spreading (yet).  Instead it "
                                                 "encrypts and appends the file to the carrier file."));
     embedNote->setWordWrap(true);
     layout->addWidget(embedNote);
+
+    auto* licence = new QLabel(QStringLiteral("Velloquin is free software: you can redistribute it and/or modify it "
+                                              "under the terms of the GNU General Public License, version 3 or (at "
+                                              "your option) any later version. It comes with no warranty."));
+    licence->setObjectName(QStringLiteral("lblLicence"));
+    licence->setWordWrap(true);
+    layout->addWidget(licence);
 
     auto* links = new QLabel(QStringLiteral("<a href=\"%1\">User guide</a> &nbsp;·&nbsp; <a href=\"%2\">File "
                                             "formats</a>")
@@ -77,6 +86,7 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     const QScreen* screen = parent != nullptr ? parent->screen() : QGuiApplication::primaryScreen();
     const int freeWidth = screen != nullptr ? screen->availableGeometry().width() : 800;
     about->setMinimumWidth(std::min(400, freeWidth * 3 / 4));
+    licence->setMinimumWidth(about->minimumWidth());
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for velloquin-cli: commands, the options of each, settings
 # keys, and file names where a file is expected.
 

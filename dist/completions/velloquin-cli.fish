@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # fish completion for velloquin-cli.
 
 set -l commands encrypt-file decrypt-file encrypt-text decrypt-text hide extract settings

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replacing a file: the destination changes whole at commit() or not at all,
 // and nothing else is ever left in its folder.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The examples in docs/formats.md must be what the program produces.
 #include "Radix64.h"
 #include "TestSupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An independent reader and writer of the protected format, made from
 // docs/formats.md alone on another library (Botan 2: Argon2id, Twofish, GCM),
 // against the program's own.

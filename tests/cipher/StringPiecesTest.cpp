@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Strings encrypted and decrypted a piece at a time give exactly what the
 // whole-string operations give, chain included, for lengths around every
 // border of blocks, radix-64 groups and the pieces' own chunks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each wide kernel against the one-block code: all key sizes, random keys and
 // data, one to several groups, buffers at odd addresses, in place and not.
 #include "TwofishKernel.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Agreement with two independent Twofish implementations, on random keys and
 // data: nettle for the block cipher at all three key lengths (libgcrypt has no
 // 192-bit Twofish), libgcrypt for the chaining modes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velloquin-cli hide and extract as a process.
 
 #include "ProcessRunner.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velloquin-cli killed at any moment of a long encryption: the output stays
 // as it was and no stray file is left beside it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // velloquin-cli and the stored settings: the settings command, and the
 // passwords and cipher key the other commands take from the store.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every test of this program runs with desktop services of its own, so the
 // tool never reads or changes the user's settings and secrets.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Both programs keep their memory from other processes of the same user:
 // a process without privileges cannot read their /proc files.
 

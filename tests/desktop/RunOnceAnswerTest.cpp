@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The running copy's answers, in one process: a block is answered only once
 // the window's thread has taken it, idle connections cannot use up the
 // descriptors, and a listener stopped by an accept error listens again.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The command-line block between a later start and the running copy.
 
 #include "RunOnceBlock.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One running copy per user: real velloquin processes on the offscreen platform.
 
 #include "PrivateDesktopSession.h"

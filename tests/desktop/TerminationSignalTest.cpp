@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A logout, Ctrl+C or a closed terminal: the real window, sent SIGTERM,
 // SIGINT or SIGHUP, runs its close steps and ends with status 0.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window on a Wayland compositor (weston, headless): it comes up on
 # the wayland platform, a later start is handed over to it, the tray falls
 # back as it does without a notification area, and SIGTERM ends it cleanly.

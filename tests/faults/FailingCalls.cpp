@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded with LD_PRELOAD into a program under test: makes one file-changing
 // system call fail, to show what the program does when a disk fills up or
 // breaks at that very moment.

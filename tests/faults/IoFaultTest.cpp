@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every writer of the program against a disk that fails: each file-changing
 // call it makes in its destination's folder (write, fdatasync, fsync, linkat,
 // rename, copy_file_range) fails in turn, with ENOSPC and with EIO, through

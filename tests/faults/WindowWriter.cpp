@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One of the window's writers, run once on the real window, for the I/O fault
 // test: velloquin_window_writer ACTION FOLDER, with ACTION one of save, ini,
 // file, hide or extract, and FOLDER holding its inputs and its destination.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Splitting at CR LF only, whatever the pieces the bytes arrive in.
 
 #include "HiddenLines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Embeddings and extractions that cannot be done: each leaves no output, no
 // temporary file, and an existing output as it was.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The carrier file layout, byte for byte, and extraction giving back exactly
 // the bytes hidden.
 

@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the build folder and checks its control data
-# and contents, then runs the packed command-line tool.
+# and contents, that lintian finds no error or warning in it, and that a second
+# pack of the same build tree gives the same bytes; then runs the packed
+# command-line tool.
 # Usage: debian_package_test.sh BUILD_DIR VERSION
 set -euo pipefail
 build=$1
@@ -9,8 +12,17 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Time stamps come from the commit, as a release build takes them.
+SOURCE_DATE_EPOCH=$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null || echo 1797206400)
+export SOURCE_DATE_EPOCH
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >/dev/null
 package=$(ls "$work"/velloquin_"$version"_*.deb) || fail "no package velloquin_${version}_*.deb"
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/again" >/dev/null
+cmp "$package" "$work/again/$(basename "$package")" || fail "two packs of one build tree differ"
+
+command -v lintian >/dev/null || fail "lintian is not installed"
+lintian --fail-on error,warning --suppress-tags running-as-root "$package" >"$work/lintian.log" 2>&1 ||
+    { cat "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
 
 [ "$(dpkg-deb -f "$package" Package)" = velloquin ] || fail "package name"
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "package version"
@@ -26,7 +38,9 @@ for path in ./usr/bin/velloquin ./usr/bin/velloquin-cli \
     ./usr/share/metainfo/org.velloquin.Velloquin.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/org.velloquin.Velloquin.svg \
     ./usr/share/icons/hicolor/48x48/apps/org.velloquin.Velloquin.png \
-    ./usr/share/man/man1/velloquin-cli.1.gz ./usr/share/doc/velloquin/README.md; do
+    ./usr/share/man/man1/velloquin-cli.1.gz ./usr/share/man/man1/velloquin.1.gz \
+    ./usr/share/doc/velloquin/README.md ./usr/share/doc/velloquin/copyright \
+    ./usr/share/doc/velloquin/changelog.gz; do
     grep -qx "$path" "$work/contents" || fail "the package lacks $path"
 done
 ! grep -q "test\|bench" "$work/contents" || fail "the package holds test or benchmark files"

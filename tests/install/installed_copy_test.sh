@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary prefix and checks what a desktop and a
 # user see of it: valid menu entry and AppStream data, every icon size, the
 # manual page, working programs, and settings kept out of the program folder.

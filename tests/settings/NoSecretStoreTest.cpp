@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on a desktop where no secret store answers.
 
 #include "SettingsErrors.h"

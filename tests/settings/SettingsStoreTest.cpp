@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store against the real stores: the settings file and a
 // gnome-keyring of the test's own.
 

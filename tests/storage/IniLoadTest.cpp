@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How hand-edited files read, and how they are written back.
 
 #include "IniStore.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tree operations of the store and how it saves.
 
 #include "IniStore.h"

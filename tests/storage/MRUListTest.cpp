@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recent-files list: adding, the menu it shows, and its place in the storage file.
 
 #include "MRUList.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What assistive technology sees of the real windows: every control a user
 // can act on has a name, and every progress bar reports its value.
 

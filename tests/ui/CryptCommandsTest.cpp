@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Encrypt and Decrypt commands on the real window: the passes over the
 // editor's lines, and the File page's operations off the window's thread.
 

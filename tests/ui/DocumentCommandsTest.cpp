@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's document commands on the real window: captions, status texts,
 // refusals, the overwrite question, encodings and dropped files.
 

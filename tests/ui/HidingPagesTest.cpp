@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Hide and Extract pages on the real window.
 
 #include "CarrierMarker.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start, first show and close, and its preferences and about windows.
 
 #include "PrivateDesktopSession.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window on a desktop where no secret store answers: secrets live for the
 // session, the preferences say so, and the built-in key is never guessed.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The protected format in the real window: chosen in the preferences, used by
 // Encrypt, the File page and Hide, recognised by Decrypt and Extract, and
 // every failure refused with nothing written and the editor as it was.

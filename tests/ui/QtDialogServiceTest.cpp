@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop's own dialogs: each file dialog opens in the folder it was last used in.
 
 #include "QtDialogService.h"

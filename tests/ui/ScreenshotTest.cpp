@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every page and window as a user sees it: saved as pictures for the
 // documentation and for a look by eye, and checked for clipped texts.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tray icon on the real window: its menu, Hide, Show and Exit, and
 // minimizing with and without a notification area.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The real window on a bare X server with the accessibility bus of its own
 # D-Bus session: atspi_walk.py reads it as a screen reader does.
 # Usage: atspi-tree.sh VELLOQUIN

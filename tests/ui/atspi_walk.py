@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Walks the accessible tree of the running Velloquin over AT-SPI, as a screen
 reader would: the main window, then the preferences and about windows, opened
 through their menu items. Fails on any control a user can act on that has no

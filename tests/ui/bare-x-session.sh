@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window in a bare X server: no window manager, no desktop session, no
 # secret store. Driven by keyboard as a user would: type a text, set a
 # password and a cipher key for the session, encrypt, save, quit. The saved

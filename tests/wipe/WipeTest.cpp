@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Buffers that held a key, a password or decrypted text are wiped before
 // they are given back: no freed block may hold the secret afterwards.
 
