@@ -2,13 +2,17 @@
 #include "Twofish.h"
 
 #include "AtomicOutputFile.h"
+#include "ChunkWorkers.h"
 #include "InputFile.h"
 #include "Radix64.h"
 #include "SecureWipe.h"
+#include "SlicedDecryption.h"
 #include "TwofishModes.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <optional>
 
 namespace velloquin {
 
@@ -90,11 +94,6 @@ void TTwofish::ReportProgress(std::uint64_t done, std::uint64_t total) const {
 void TTwofish::EncryptBuffer(std::size_t count) {
     CheckKeyAndIV();
     twofish::EncryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
-}
-
-void TTwofish::DecryptBuffer(std::size_t count) {
-    CheckKeyAndIV();
-    twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), m_dataBuffer.data(), count / BlockSize);
 }
 
 void TTwofish::EncryptBlocks(std::uint8_t* data, std::size_t blocks) {
@@ -222,29 +221,39 @@ void TTwofish::DecryptFile(InputFile& input, const std::string& outputPath) {
     if (input.regularSize()) {
         CheckEncryptedFileEnd(input);
     }
-    const WipeOnExit wipeBuffer(m_dataBuffer.data(), m_dataBuffer.size());
+    // Large pieces, so that every core gets a slice of each.
+    const auto buffer = std::make_unique<std::uint8_t[]>(kDecryptionPieceSize);
+    const WipeOnExit wipeBuffer(buffer.get(), kDecryptionPieceSize);
+    std::optional<ChunkWorkers> workers;
     const std::uint64_t total = input.regularSize().value_or(0);
     std::uint64_t done = 0;
     bool atEnd = false;
     bool empty = true;
     while (!atEnd) {
         ReportProgress(done, total);
-        std::size_t count = input.read(m_dataBuffer.data(), ChunkSize);
+        std::size_t count = input.read(buffer.get(), kDecryptionPieceSize);
         done += count;
         atEnd = input.atEnd();
         empty = empty && count == 0;
         if (count % BlockSize != 0 || empty) {
             throwNotEncryptedLength();
         }
-        DecryptBuffer(count);
+        if (!workers && !atEnd) {
+            workers.emplace();
+        }
+        if (workers) {
+            decryptInSlices(CipherMode, m_schedule, m_chainRegister.data(), buffer.get(), count / BlockSize, *workers);
+        } else {
+            twofish::DecryptBlocks(CipherMode, m_schedule, m_chainRegister.data(), buffer.get(), count / BlockSize);
+        }
         if (atEnd) {
-            const std::size_t padding = paddingOf(m_dataBuffer.data() + count - BlockSize);
+            const std::size_t padding = paddingOf(buffer.get() + count - BlockSize);
             if (padding == 0) {
                 throwBadPadding();
             }
             count -= padding;
         }
-        output.write(m_dataBuffer.data(), count);
+        output.write(buffer.get(), count);
     }
     ReportProgress(done, total);
     output.commit();

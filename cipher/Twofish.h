@@ -25,6 +25,8 @@ class InputFile;
 class TTwofish {
 public:
     static constexpr std::size_t ChunkSize = 4096;
+    // File decryption reads this much at a time and shares it among the cores.
+    static constexpr std::size_t kDecryptionPieceSize = 1024 * 1024;
 
     TTwofish() = default;
     ~TTwofish();
@@ -82,9 +84,8 @@ private:
     std::size_t PadAndEncrypt(std::string_view plain, std::uint8_t* out);
     // Reports progress; throws EOperationCancelled when asked to stop.
     void ReportProgress(std::uint64_t done, std::uint64_t total) const;
-    // Transform the first `count` bytes of DataBuffer, a multiple of 16.
+    // Encrypts the first `count` bytes of DataBuffer, a multiple of 16.
     void EncryptBuffer(std::size_t count);
-    void DecryptBuffer(std::size_t count);
 
     bool m_keySet = false;
     bool m_ivSet = false;

@@ -52,10 +52,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
 
     auto* about = new QLabel(QStringLiteral(
         "Velloquin encrypts and decrypts text and files, and hides an encrypted text in a copy of any file.\n\n"
-        "It uses Twofish, a 128-bit block cipher designed as a candidate for the Advanced Encryption Standard: "
-        "in the compatible format with a 128-bit key in CBC mode, where the cipher key protects your text and the "
-        "password sets the initialisation vector; in the protected format with a 256-bit key from the password "
-        "(Argon2id) in GCM mode, which detects a wrong password and any change."));
+        "It uses the Twofish block cipher: with a 256-bit key from the password (Argon2id) in GCM mode in the "
+        "protected format, with the cipher key in CBC mode in the compatible one."));
     about->setWordWrap(true);
     layout->addWidget(about);
     auto* embedNote = new QLabel(QStringLiteral("The embed logic does not use the LSB-spreading (yet).  Instead it "
@@ -63,9 +61,8 @@ TfrmAbout::TfrmAbout(QWidget* parent) : QDialog(parent) {
     embedNote->setWordWrap(true);
     layout->addWidget(embedNote);
 
-    auto* licence = new QLabel(QStringLiteral("Velloquin is free software: you can redistribute it and/or modify it "
-                                              "under the terms of the GNU General Public License, version 3 or (at "
-                                              "your option) any later version. It comes with no warranty."));
+    auto* licence = new QLabel(
+        QStringLiteral("Free software under the GNU General Public License, version 3 or later; no warranty."));
     licence->setObjectName(QStringLiteral("lblLicence"));
     licence->setWordWrap(true);
     layout->addWidget(licence);

@@ -229,7 +229,9 @@ TEST(FileProgress, ReportsEveryChunkAndStopsWithNothingWritten) {
         encrypt ? cipher.EncryptFile(input, (folder / "out").string())
                 : cipher.DecryptFile(input, (folder / "out").string());
         EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end())) << encrypt;
-        EXPECT_EQ(reports.size(), total / TTwofish::ChunkSize + 2) << encrypt;
+        // Decryption reads larger pieces, to share each among the cores.
+        const std::size_t piece = encrypt ? TTwofish::ChunkSize : TTwofish::kDecryptionPieceSize;
+        EXPECT_EQ(reports.size(), total / piece + 2) << encrypt;
         EXPECT_EQ(reports.back(), total) << encrypt;
 
         writeFile(folder / "out", "previous output");

@@ -3,8 +3,11 @@
 // data, one to several groups, buffers at odd addresses, in place and not.
 #include "TwofishKernel.h"
 
+#include "ChunkWorkers.h"
+#include "SlicedDecryption.h"
 #include "TestSupport.h"
 #include "TwofishKeySchedule.h"
+#include "TwofishModes.h"
 #include "TwofishVbmi.h"
 #include "TwofishWide.h"
 
@@ -94,6 +97,43 @@ TEST(TwofishKernels, TheEnvironmentChoosesAKernelThisProcessorRuns) {
         EXPECT_EQ(active, Kernel::Avx2);
     } else {
         EXPECT_EQ(active, vbmi::Available() ? Kernel::Avx512 : wide::Available() ? Kernel::Avx2 : Kernel::Portable);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Slices cut anywhere give the bytes and the chain that one piece gives.
+TEST(SlicedDecryption, SlicesGiveWhatOnePieceGives) {
+    std::mt19937 random(7);
+    std::uint8_t key[16];
+    for (auto& byte : key) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    KeySchedule ks;
+    InitKey(ks, TKeySize::Small128, key, sizeof key);
+    ChunkWorkers workers;
+    for (const TCipherMode mode : {TCipherMode::CBC, TCipherMode::ECB, TCipherMode::CFB, TCipherMode::OFB}) {
+        for (const std::size_t blocks : {1, 8191, 8192, 8193, 65536, 65537}) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(mode)) + ", " + std::to_string(blocks) + " blocks");
+            std::vector<std::uint8_t> cipher(16 * blocks);
+            for (auto& byte : cipher) {
+                byte = static_cast<std::uint8_t>(random());
+            }
+            std::array<std::uint8_t, 16> chain{};
+            for (auto& byte : chain) {
+                byte = static_cast<std::uint8_t>(random());
+            }
+            std::vector<std::uint8_t> whole = cipher;
+            std::array<std::uint8_t, 16> wholeChain = chain;
+            DecryptBlocks(mode, ks, wholeChain.data(), whole.data(), blocks);
+            std::vector<std::uint8_t> sliced = cipher;
+            std::array<std::uint8_t, 16> slicedChain = chain;
+            decryptInSlices(mode, ks, slicedChain.data(), sliced.data(), blocks, workers);
+            EXPECT_EQ(sliced, whole);
+            EXPECT_EQ(slicedChain, wholeChain);
+        }
     }
 }
 

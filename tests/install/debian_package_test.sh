@@ -21,7 +21,7 @@ cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/again" >/dev/null
 cmp "$package" "$work/again/$(basename "$package")" || fail "two packs of one build tree differ"
 
 command -v lintian >/dev/null || fail "lintian is not installed"
-lintian --fail-on error,warning --suppress-tags running-as-root "$package" >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
 
 [ "$(dpkg-deb -f "$package" Package)" = velloquin ] || fail "package name"

@@ -52,7 +52,7 @@ help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/velloq
 [[ "$help" == "Usage: velloquin [--version] [--help]"* ]] || fail "velloquin --help prints: $help"
 
 # The settings come from a module the installed tool finds under its library folder.
-[ -s "$prefix/lib/velloquin/libvelloquin-cli-settings.so" ] || [ -n "$(find "$prefix" -name libvelloquin-cli-settings.so)" ] ||
+[ -s "$prefix/libexec/velloquin/libvelloquin-cli-settings.so" ] || [ -n "$(find "$prefix" -name libvelloquin-cli-settings.so)" ] ||
     fail "the settings module is not installed"
 [ "$(XDG_CONFIG_HOME=$work/config DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$prefix/bin/velloquin-cli" settings get seFontSz)" = "n/a" ] ||
     fail "the installed velloquin-cli cannot read the settings"
