@@ -20,15 +20,21 @@ constexpr std::size_t kSealedBatch = kChunksPerBatch * kSealedChunkSize;
 
 } // namespace
 
+PreparedKey prepareKey(std::string_view password, const Argon2Cost& cost) {
+    PreparedKey prepared;
+    prepared.header.cost = cost;
+    fillRandom(prepared.header.salt);
+    prepared.key = std::make_unique<PasswordKey>(password, prepared.header.salt, cost);
+    return prepared;
+}
+
 ProtectedWriter::ProtectedWriter(std::string_view password, ProtectedSink sink, const Argon2Cost& cost)
-    : m_sink(std::move(sink)), m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)),
-      m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)) {
-    Header header;
-    header.cost = cost;
-    fillRandom(header.salt);
-    m_header = serializeHeader(header);
-    const PasswordKey key(password, header.salt, cost);
-    m_gcm = std::make_unique<TwofishGcm>(key.bytes());
+    : ProtectedWriter(prepareKey(password, cost), std::move(sink)) {}
+
+ProtectedWriter::ProtectedWriter(PreparedKey prepared, ProtectedSink sink)
+    : m_sink(std::move(sink)), m_header(serializeHeader(prepared.header)),
+      m_gcm(std::make_unique<TwofishGcm>(prepared.key->bytes())),
+      m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)), m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)) {
     m_sink(m_header);
 }
 

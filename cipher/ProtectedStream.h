@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ChunkWorkers.h"
+#include "PasswordKey.h"
 #include "ProtectedFormat.h"
 
 #include <array>
@@ -23,6 +24,16 @@ using ProtectedSink = std::function<void(std::span<const std::uint8_t> bytes)>;
 // memory a stream holds is this many chunks, whatever its length.
 inline constexpr std::size_t kChunksPerBatch = 16;
 
+// One encryption's key, made ahead: a fresh random salt and the key Argon2id
+// derives from the password under it. Used once, by one writer.
+struct PreparedKey {
+    protected_format::Header header;
+    std::unique_ptr<PasswordKey> key;
+};
+
+PreparedKey prepareKey(std::string_view password,
+                       const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
+
 // Encrypts a stream of any length into the protected format: the header at
 // once, then each chunk as soon as it is known not to be the last, then the
 // last one at finish().
@@ -30,6 +41,7 @@ class ProtectedWriter {
 public:
     ProtectedWriter(std::string_view password, ProtectedSink sink,
                     const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
+    ProtectedWriter(PreparedKey prepared, ProtectedSink sink);
     ~ProtectedWriter();
     ProtectedWriter(const ProtectedWriter&) = delete;
     ProtectedWriter& operator=(const ProtectedWriter&) = delete;

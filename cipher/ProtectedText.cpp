@@ -79,11 +79,14 @@ std::optional<std::string> armouredBase64(std::string_view text) {
 
 std::string encryptProtectedText(std::string_view plain, std::string_view password,
                                  const protected_format::Argon2Cost& cost, std::string_view lineBreak) {
+    return encryptProtectedText(plain, prepareKey(password, cost), lineBreak);
+}
+
+std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, std::string_view lineBreak) {
     std::vector<std::uint8_t> sealed;
-    ProtectedWriter writer(
-        password,
-        [&sealed](std::span<const std::uint8_t> bytes) { sealed.insert(sealed.end(), bytes.begin(), bytes.end()); },
-        cost);
+    ProtectedWriter writer(std::move(prepared), [&sealed](std::span<const std::uint8_t> bytes) {
+        sealed.insert(sealed.end(), bytes.begin(), bytes.end());
+    });
     writer.write({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
     writer.finish();
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "ProtectedFormat.h"
+#include "ProtectedStream.h"
 #include "WipingAllocator.h"
 
 #include <string>
@@ -21,6 +22,9 @@ inline constexpr std::size_t kArmourLineLength = 64;
 std::string encryptProtectedText(std::string_view plain, std::string_view password,
                                  const protected_format::Argon2Cost& cost = protected_format::kDefaultCost,
                                  std::string_view lineBreak = "\r\n");
+
+// The same with a key made ahead.
+std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, std::string_view lineBreak = "\r\n");
 
 // Throws EVerificationFailed("text") when the armour is damaged or any byte in
 // it was changed, or the password is wrong; EProtectedFormatError when the

@@ -60,6 +60,22 @@ bool startsWithProtectedMagic(const QString& path) {
         {reinterpret_cast<const std::uint8_t*>(start.constData()), static_cast<std::size_t>(start.size())});
 }
 
+// Turns every U+2029 (the editor's line end, E2 80 A9 in UTF-8) into CR LF,
+// in place; returns the new size. One pass, no copy of the text.
+std::size_t breakLinesWithCrLf(char* text, std::size_t size) {
+    std::size_t out = 0;
+    for (std::size_t in = 0; in < size;) {
+        if (in + 2 < size && text[in] == '\xE2' && text[in + 1] == '\x80' && text[in + 2] == '\xA9') {
+            text[out++] = '\r';
+            text[out++] = '\n';
+            in += 3;
+        } else {
+            text[out++] = text[in++];
+        }
+    }
+    return out;
+}
+
 // Progress is shown in thousandths, so files beyond the range of an int fit.
 constexpr int kProgressSteps = 1000;
 
@@ -223,17 +239,28 @@ void TCryptCommands::DecryptText() {
 
 void TCryptCommands::encryptTextProtected() {
     const SecretBuffer password = utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword));
-    // The text as Save writes it: lines joined by CR LF, in UTF-8.
+    // The text as Save writes it: lines joined by CR LF, in UTF-8. A whole
+    // text may be far larger than a password's buffer.
     QString text = editorLines();
-    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    // A whole text may be far larger than a password's buffer.
     QByteArray plain = text.toUtf8();
     settings::wipeSecret(text);
     const WipeOnExit wipePlain(plain.data(), static_cast<std::size_t>(plain.size()));
+    plain.truncate(static_cast<qsizetype>(breakLinesWithCrLf(plain.data(), static_cast<std::size_t>(plain.size()))));
     const std::string armoured = encryptProtectedText({plain.constData(), static_cast<std::size_t>(plain.size())},
-                                                      password.view(), protected_format::kDefaultCost, "\n");
+                                                      m_textKeys.take(password.view()), "\n");
     replaceEditorText(QString::fromLatin1(armoured.data(), static_cast<qsizetype>(armoured.size())));
     m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
+    prepareTextKey();
+}
+
+void TCryptCommands::prepareTextKey() {
+    if (encryptionFormat(*m_context.settings) != TEncryptionFormat::Protected) {
+        return;
+    }
+    const QString stored = readSetting(*m_context.settings, settings::kEncryptionPassword);
+    if (!isMissing(stored)) {
+        m_textKeys.prepare(utf8Secret(stored).view());
+    }
 }
 
 void TCryptCommands::decryptTextProtected(const QString& armoured) {

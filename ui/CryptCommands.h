@@ -2,6 +2,7 @@
 #pragma once
 
 #include "BackgroundJob.h"
+#include "KeyReserve.h"
 #include "SecretBuffer.h"
 #include "Twofish.h"
 #include "WindowContext.h"
@@ -52,6 +53,9 @@ public:
     bool checkEncryptionPassword();
     // The stored cipher key; throws with a message for the user when no secret store answers.
     SecretBuffer cipherKey();
+    // Starts deriving the key of the next protected text encryption in the
+    // background, when new encryptions are protected and "ep" is stored.
+    void prepareTextKey();
 
 signals:
     void fileJobRunningChanged(bool running);
@@ -79,6 +83,7 @@ private:
 
     TWindowContext m_context;
     TTwofish TF1;
+    TKeyReserve m_textKeys;
     QString DecryptPassword;
     std::unique_ptr<TBackgroundJob> m_job;
     std::function<void()> m_onSuccess;

@@ -277,6 +277,7 @@ void TForm1::FormShow() {
         setEditorFontSize(RichEdit1, settingInteger(size));
     }
     showEncryptionFormat();
+    m_crypt->prepareTextKey();
     const QString width = readSetting(m_store, settings::kWindowWidth);
     if (!isMissing(width)) {
         resize(settingInteger(width), height());
@@ -354,7 +355,10 @@ void TForm1::showEncryptionFormat() {
 void TForm1::Options1Click() {
     if (m_preferences == nullptr) {
         auto* preferences = new TfrmPrefs(m_dialogs, m_store, RichEdit1, this);
-        connect(preferences, &TfrmPrefs::saved, this, &TForm1::showEncryptionFormat);
+        connect(preferences, &TfrmPrefs::saved, this, [this] {
+            showEncryptionFormat();
+            m_crypt->prepareTextKey();
+        });
         m_preferences = preferences;
     }
     m_preferences->show();

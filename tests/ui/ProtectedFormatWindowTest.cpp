@@ -32,6 +32,7 @@ private slots:
 
     void thePreferencesChooseTheFormatAndTheStatusBarNamesIt();
     void theEditorsWholeTextComesBackAndOneUndoTakesItBack();
+    void eachEncryptionHasItsOwnSaltAndTheCurrentPassword();
     void aWrongPasswordOrAChangedTextLeavesTheEditorAlone_data();
     void aWrongPasswordOrAChangedTextLeavesTheEditorAlone();
     void filesRoundTripAtTheChunkEdges();
@@ -113,12 +114,43 @@ void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBac
     for (const QString& line : armour) {
         QVERIFY(line.size() <= 64 || line.startsWith(u'-'));
     }
+    // Inside, the text is as Save writes it: UTF-8, lines joined by CR LF.
+    const SecretString bytes = decryptProtectedText(armour.join(u'\n').toStdString(), "protected pw");
+    QCOMPARE(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
+             QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
     f.trigger(QStringLiteral("mnuDecrypt"));
     QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
     QCOMPARE(f.editor()->toPlainText(), text);
     f.editor()->undo();
     QCOMPARE(f.editor()->toPlainText(), armour.join(u'\n'));
     QVERIFY(f.dialogs.boxes.empty());
+}
+
+// The key of the next encryption is made ahead: it must never serve twice,
+// nor outlive a change of the password.
+void ProtectedFormatWindowTest::eachEncryptionHasItsOwnSaltAndTheCurrentPassword() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("same text"));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    const QString first = f.editor()->toPlainText();
+    f.editor()->setPlainText(QStringLiteral("same text"));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    const QString second = f.editor()->toPlainText();
+    QVERIFY(first != second);
+    QVERIFY(first.split(u'\n')[1].left(54) != second.split(u'\n')[1].left(54)); // the headers and their salts
+
+    f.setSetting(settings::kEncryptionPassword, QStringLiteral("a new password"));
+    f.editor()->setPlainText(QStringLiteral("same text"));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    const QString third = f.editor()->toPlainText();
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the text was changed.")});
+    f.setSetting(settings::kDecryptionPassword, QStringLiteral("a new password"));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("same text"));
+    f.editor()->setPlainText(first);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.editor()->toPlainText(), first); // the old password's text stays locked
 }
 
 void ProtectedFormatWindowTest::aWrongPasswordOrAChangedTextLeavesTheEditorAlone_data() {
