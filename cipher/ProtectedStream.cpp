@@ -31,7 +31,7 @@ PreparedKey prepareKey(std::string_view password, const Argon2Cost& cost) {
 ProtectedWriter::ProtectedWriter(std::string_view password, ProtectedSink sink, const Argon2Cost& cost)
     : ProtectedWriter(prepareKey(password, cost), std::move(sink)) {}
 
-ProtectedWriter::ProtectedWriter(PreparedKey prepared, ProtectedSink sink)
+ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, ProtectedSink sink)
     : m_sink(std::move(sink)), m_header(serializeHeader(prepared.header)),
       m_gcm(std::make_unique<TwofishGcm>(prepared.key->bytes())),
       m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)), m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)) {

@@ -41,7 +41,7 @@ class ProtectedWriter {
 public:
     ProtectedWriter(std::string_view password, ProtectedSink sink,
                     const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
-    ProtectedWriter(PreparedKey prepared, ProtectedSink sink);
+    ProtectedWriter(PreparedKey&& prepared, ProtectedSink sink);
     ~ProtectedWriter();
     ProtectedWriter(const ProtectedWriter&) = delete;
     ProtectedWriter& operator=(const ProtectedWriter&) = delete;

@@ -5,8 +5,10 @@
 
 // GCC 12's AVX-512 intrinsics fill their unused pass-through operand with an
 // undefined value, which its own warnings then report as uninitialised.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 #include <immintrin.h>
 
