@@ -2,11 +2,13 @@
 // Whole files: EncryptFile and DecryptFile of a 256 MiB file against cp (the
 // I/O floor) and gpg doing the same job with Twofish; and the peak memory of
 // velloquin-cli on a 1 KiB and a 1 GiB file.
+#include "Peers.h"
 #include "Registration.h"
 #include "Twofish.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -152,6 +154,37 @@ void velloquinDecrypt(benchmark::State& state) {
     timeWholeFile(state, out, [&] {
         prepare(cipher);
         cipher.DecryptFile(in, out);
+    });
+}
+
+// The same decryption streamed through libgcrypt in 1 MiB pieces and synced,
+// as the engine's output is: the peer for file decryption.
+void gcryptDecrypt(benchmark::State& state) {
+    const auto in = velloquinEncrypted();
+    const auto out = Scratch::instance().path("gcrypt-decrypted").string();
+    std::uint8_t key[16] = {};
+    std::memcpy(key, "Velloquin", 9);
+    std::uint8_t iv[16] = {};
+    const std::string password = "bench password";
+    for (std::size_t i = 0; i < password.size(); ++i) {
+        iv[i % 16] ^= static_cast<std::uint8_t>(password[i]);
+    }
+    std::vector<std::uint8_t> buffer(kMiB);
+    timeWholeFile(state, out, [&] {
+        bench::GcryptTwofish cipher(key, GCRY_CIPHER_MODE_CBC);
+        cipher.setIV(iv);
+        const int input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+        const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ssize_t got = 0;
+        while ((got = ::read(input, buffer.data(), buffer.size())) > 0) {
+            cipher.run(bench::Direction::Decrypt, buffer.data(), static_cast<std::size_t>(got));
+            if (::write(output, buffer.data(), static_cast<std::size_t>(got)) != got) {
+                throw std::runtime_error("cannot write the libgcrypt output");
+            }
+        }
+        ::fsync(output);
+        ::close(output);
+        ::close(input);
     });
 }
 
@@ -374,6 +407,7 @@ void registerFileBenchmarks() {
     wholeFile(benchmark::RegisterBenchmark("file decrypt/velloquin", velloquinDecrypt));
     wholeFile(benchmark::RegisterBenchmark("file decrypt/cp", copyFile));
     wholeFile(benchmark::RegisterBenchmark("file decrypt/gpg", gpgDecrypt));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt/libgcrypt", gcryptDecrypt));
     benchmark::RegisterBenchmark("memory/velloquin-cli", cliMemory)
         ->Iterations(1)
         ->UseRealTime()

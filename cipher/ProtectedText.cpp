@@ -84,6 +84,8 @@ std::string encryptProtectedText(std::string_view plain, std::string_view passwo
 
 std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, std::string_view lineBreak) {
     std::vector<std::uint8_t> sealed;
+    const std::size_t chunks = plain.size() / protected_format::kChunkSize + 1;
+    sealed.reserve(protected_format::kHeaderSize + plain.size() + chunks * protected_format::kTagSize);
     ProtectedWriter writer(std::move(prepared), [&sealed](std::span<const std::uint8_t> bytes) {
         sealed.insert(sealed.end(), bytes.begin(), bytes.end());
     });
