@@ -189,8 +189,12 @@ QString TCryptCommands::editorLines() const {
 
 void TCryptCommands::replaceEditorText(const QString& text) {
     QTextCursor cursor(m_context.editor->document());
+    // One edit block: the editor lays the text out once, at its end.
+    cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
     cursor.insertText(text);
+    cursor.endEditBlock();
 }
 
 void TCryptCommands::EncryptText() {
