@@ -277,7 +277,6 @@ void TForm1::FormShow() {
         setEditorFontSize(RichEdit1, settingInteger(size));
     }
     showEncryptionFormat();
-    m_crypt->prepareTextKey();
     const QString width = readSetting(m_store, settings::kWindowWidth);
     if (!isMissing(width)) {
         resize(settingInteger(width), height());

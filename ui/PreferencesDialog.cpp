@@ -215,7 +215,7 @@ void TfrmPrefs::FormShow() {
                        "only its first block. The protected format does not use it. ");
     // Without a store the built-in key is never assumed: the user's own key may be in the store that is silent.
     m_keyNote->setText(keyRole + (keyring ? QStringLiteral("Leave it empty for the built-in key.")
-                                          : QStringLiteral("Encrypt and Decrypt need it entered here for this "
+                                          : QStringLiteral("The compatible format needs it entered here for this "
                                                            "session, since yours may be in the secret store.")));
     m_secretPlace->setText(keyring ? QStringLiteral("Passwords and the cipher key are kept in the desktop's secret "
                                                     "store.")

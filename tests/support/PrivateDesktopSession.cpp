@@ -65,12 +65,32 @@ PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
     m_busPid = static_cast<pid_t>(std::stol(bus.substr(lineEnd + 1)));
     // The keyring's password only protects files that live as long as this session.
     outputOf("printf private | gnome-keyring-daemon --daemonize --unlock --components=secrets");
+    // The daemon leaves no trace of its process id but on the bus, where it may
+    // take its name a moment after it started; it does not reliably end with
+    // the bus, so it is ended by its id.
+    for (int attempt = 0; attempt < 100 && m_keyringPid <= 0; ++attempt) {
+        try {
+            const std::string owner =
+                outputOf("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                         "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null");
+            const auto digits = owner.find_first_of("0123456789");
+            if (digits != std::string::npos) {
+                m_keyringPid = static_cast<pid_t>(std::stol(owner.substr(digits)));
+            }
+        } catch (const std::runtime_error&) {
+            ::usleep(100 * 1000);
+        }
+    }
+    if (m_keyringPid <= 0) {
+        throw std::runtime_error("the keyring did not take its name on the private bus");
+    }
 }
 
 PrivateDesktopSession::~PrivateDesktopSession() {
-    // gnome-keyring ends with the bus it serves.
-    if (m_busPid > 0) {
-        ::kill(m_busPid, SIGTERM);
+    for (const pid_t pid : {m_keyringPid, m_busPid}) {
+        if (pid > 0) {
+            ::kill(pid, SIGTERM);
+        }
     }
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);

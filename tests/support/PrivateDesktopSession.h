@@ -27,6 +27,7 @@ public:
 private:
     std::filesystem::path m_root;
     pid_t m_busPid = -1;
+    pid_t m_keyringPid = -1;
 };
 
 } // namespace velloquin::test

@@ -33,7 +33,7 @@ void NoSecretStoreWindowTest::encryptsOnceTheSessionHasAKey() {
     // What the cipher key's note promises is what Encrypt does below.
     const QString keyNote = preferences->findChild<QLabel*>(QStringLiteral("lblCipherKeyNote"))->text();
     QVERIFY(!keyNote.contains(QStringLiteral("built-in")));
-    QVERIFY(keyNote.contains(QStringLiteral("need it entered here for this session")));
+    QVERIFY(keyNote.contains(QStringLiteral("needs it entered here for this session")));
     preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->setText(QStringLiteral("session pw"));
     preferences->findChild<QLineEdit*>(QStringLiteral("confirmep"))->setText(QStringLiteral("session pw"));
     QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
