@@ -51,6 +51,7 @@ private:
         }
         m_folder = pattern;
         std::ofstream(path("password")) << "bench password\n";
+        std::ofstream(path("key")) << "Velloquin\n";
         fs::create_directory(path("gnupg"));
         fs::permissions(path("gnupg"), fs::perms::owner_all);
     }
@@ -72,6 +73,15 @@ fs::path inputOfSize(std::size_t size) {
         }
     }
     return file;
+}
+
+// Reads a file once, so that every tool finds its input in the page cache:
+// the engine writes large outputs past it.
+void intoPageCache(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    std::vector<char> chunk(kMiB);
+    while (file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()))) {
+    }
 }
 
 // Runs a program and returns the peak resident size of the child, in KiB.
@@ -118,21 +128,23 @@ void prepare(velloquin::TTwofish& cipher) {
 }
 
 // Times `run` once per iteration, each writing `output` anew from a quiet disk.
-template <typename Run> void timeWholeFile(benchmark::State& state, const std::string& output, Run&& run) {
+template <typename Run>
+void timeWholeFile(benchmark::State& state, const std::string& output, Run&& run, std::size_t size = kFileSize) {
     for (auto _ : state) {
         startFromQuietDisk(state, output);
         run();
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kFileSize));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
 }
 
-// A file encrypted by our engine, for the decryption runs.
-std::string velloquinEncrypted() {
-    const auto encrypted = Scratch::instance().path("encrypted-input").string();
+// A file of `size` plain bytes encrypted by our engine, for the decryption runs.
+std::string velloquinEncrypted(std::size_t size = kFileSize) {
+    const auto encrypted = Scratch::instance().path("encrypted-input-" + std::to_string(size)).string();
     if (!fs::exists(encrypted)) {
         velloquin::TTwofish cipher;
         prepare(cipher);
-        cipher.EncryptFile(inputOfSize(kFileSize).string(), encrypted);
+        cipher.EncryptFile(inputOfSize(size).string(), encrypted);
+        intoPageCache(encrypted);
     }
     return encrypted;
 }
@@ -159,8 +171,8 @@ void velloquinDecrypt(benchmark::State& state) {
 
 // The same decryption streamed through libgcrypt in 1 MiB pieces and synced,
 // as the engine's output is: the peer for file decryption.
-void gcryptDecrypt(benchmark::State& state) {
-    const auto in = velloquinEncrypted();
+void gcryptDecrypt(benchmark::State& state, std::size_t size) {
+    const auto in = velloquinEncrypted(size);
     const auto out = Scratch::instance().path("gcrypt-decrypted").string();
     std::uint8_t key[16] = {};
     std::memcpy(key, "Velloquin", 9);
@@ -170,22 +182,43 @@ void gcryptDecrypt(benchmark::State& state) {
         iv[i % 16] ^= static_cast<std::uint8_t>(password[i]);
     }
     std::vector<std::uint8_t> buffer(kMiB);
-    timeWholeFile(state, out, [&] {
-        bench::GcryptTwofish cipher(key, GCRY_CIPHER_MODE_CBC);
-        cipher.setIV(iv);
-        const int input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
-        const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        ssize_t got = 0;
-        while ((got = ::read(input, buffer.data(), buffer.size())) > 0) {
-            cipher.run(bench::Direction::Decrypt, buffer.data(), static_cast<std::size_t>(got));
-            if (::write(output, buffer.data(), static_cast<std::size_t>(got)) != got) {
-                throw std::runtime_error("cannot write the libgcrypt output");
+    timeWholeFile(
+        state, out,
+        [&] {
+            bench::GcryptTwofish cipher(key, GCRY_CIPHER_MODE_CBC);
+            cipher.setIV(iv);
+            const int input = ::open(in.c_str(), O_RDONLY | O_CLOEXEC);
+            const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ssize_t got = 0;
+            while ((got = ::read(input, buffer.data(), buffer.size())) > 0) {
+                cipher.run(bench::Direction::Decrypt, buffer.data(), static_cast<std::size_t>(got));
+                if (::write(output, buffer.data(), static_cast<std::size_t>(got)) != got) {
+                    throw std::runtime_error("cannot write the libgcrypt output");
+                }
             }
-        }
-        ::fsync(output);
-        ::close(output);
-        ::close(input);
-    });
+            ::fsync(output);
+            ::close(output);
+            ::close(input);
+        },
+        size);
+}
+
+// The whole tool on a large file, against the streamed libgcrypt decryption above.
+constexpr std::size_t kLargeFileSize = 1024 * kMiB;
+
+void cliDecryptLarge(benchmark::State& state) {
+    const auto out = Scratch::instance().path("cli-decrypted").string();
+    const std::vector<std::string> command{VELLOQUIN_CLI_PATH,
+                                           "decrypt-file",
+                                           "--quiet",
+                                           "--password-file",
+                                           Scratch::instance().path("password").string(),
+                                           "--key-file",
+                                           Scratch::instance().path("key").string(),
+                                           velloquinEncrypted(kLargeFileSize),
+                                           out};
+    timeWholeFile(
+        state, out, [&] { runProgram(command); }, kLargeFileSize);
 }
 
 void copyFile(benchmark::State& state) {
@@ -258,15 +291,41 @@ void startup(benchmark::State& state, const std::vector<std::string>& command) {
     }
 }
 
-std::vector<std::string> smallDecryption() {
+// A 1 KiB decryption with every secret from a file, its output in `folder`.
+std::vector<std::string> smallDecryption(const fs::path& folder) {
     const auto password = Scratch::instance().path("password").string();
     const auto encrypted = Scratch::instance().path("small-encrypted").string();
     runProgram({VELLOQUIN_CLI_PATH, "encrypt-file", "--password-file", password, "--key-file", password,
                 inputOfSize(1024).string(), encrypted});
-    return {
-        VELLOQUIN_CLI_PATH, "decrypt-file", "--password-file", password,
-        "--key-file",       password,       encrypted,         Scratch::instance().path("small-decrypted").string()};
+    return {VELLOQUIN_CLI_PATH, "decrypt-file", "--password-file", password,
+            "--key-file",       password,       encrypted,         (folder / "small-decrypted").string()};
 }
+
+// A folder in memory, where syncing the output costs nothing: the start-up
+// alone, without the two disk flushes that make a named output durable.
+class MemoryFolder {
+public:
+    static const fs::path& path() {
+        static const MemoryFolder folder;
+        return folder.m_path;
+    }
+    ~MemoryFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    MemoryFolder(const MemoryFolder&) = delete;
+    MemoryFolder& operator=(const MemoryFolder&) = delete;
+
+private:
+    MemoryFolder() {
+        std::string pattern = (fs::path("/dev/shm") / "velloquin-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a folder in /dev/shm");
+        }
+        m_path = pattern;
+    }
+    fs::path m_path;
+};
 
 // The protected format on 1 GiB against age with an X25519 recipient. Our
 // output is synced before it is named, so age's output is synced too.
@@ -316,6 +375,7 @@ std::string protectedInput(const std::string& name, const std::function<void(con
     const auto path = Scratch::instance().path(name).string();
     if (!fs::exists(path)) {
         make(path);
+        intoPageCache(path);
     }
     return path;
 }
@@ -397,7 +457,8 @@ void registerFileBenchmarks() {
     };
     startupRun("startup/gpg --version", {"gpg", "--version"});
     startupRun("startup/velloquin-cli --version", {VELLOQUIN_CLI_PATH, "--version"});
-    startupRun("startup/velloquin-cli decrypt-file of 1 KiB", smallDecryption());
+    startupRun("startup/velloquin-cli decrypt-file of 1 KiB", smallDecryption(Scratch::instance().path("")));
+    startupRun("startup/velloquin-cli decrypt-file of 1 KiB into memory", smallDecryption(MemoryFolder::path()));
     const auto wholeFile = [](benchmark::internal::Benchmark* bench) {
         bench->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
     };
@@ -407,7 +468,11 @@ void registerFileBenchmarks() {
     wholeFile(benchmark::RegisterBenchmark("file decrypt/velloquin", velloquinDecrypt));
     wholeFile(benchmark::RegisterBenchmark("file decrypt/cp", copyFile));
     wholeFile(benchmark::RegisterBenchmark("file decrypt/gpg", gpgDecrypt));
-    wholeFile(benchmark::RegisterBenchmark("file decrypt/libgcrypt", gcryptDecrypt));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt/libgcrypt",
+                                           [](benchmark::State& state) { gcryptDecrypt(state, kFileSize); }));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt 1 GiB/velloquin", cliDecryptLarge));
+    wholeFile(benchmark::RegisterBenchmark("file decrypt 1 GiB/libgcrypt",
+                                           [](benchmark::State& state) { gcryptDecrypt(state, kLargeFileSize); }));
     benchmark::RegisterBenchmark("memory/velloquin-cli", cliMemory)
         ->Iterations(1)
         ->UseRealTime()

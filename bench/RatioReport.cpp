@@ -123,6 +123,11 @@ void RatioReport::printRatios() const {
                         ratio > 1.0 ? "met" : "NOT met");
         }
     }
+    // Wall time is the inverse of throughput: our time over the peer's.
+    if (const double ratio = ratioTo("file decrypt 1 GiB", "file decrypt 1 GiB"); ratio > 0) {
+        std::printf("  %-40s %.2f (target <= 0.50, %s)\n", "file decrypt 1 GiB wall time / libgcrypt", 1.0 / ratio,
+                    1.0 / ratio <= 0.5 ? "met" : "NOT met");
+    }
     if (const auto gpg = m_startup.find("gpg --version"); gpg != m_startup.end()) {
         for (const auto& [run, time] : m_startup) {
             if (run != gpg->first) {

@@ -21,7 +21,8 @@ constexpr const char* kStandardOutput = "/dev/stdout";
 
 } // namespace
 
-AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* input) {
+AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* input,
+                                   BackgroundWriter::PageCache pageCache) {
     struct stat info {};
     const bool exists = ::stat(path.c_str(), &info) == 0;
     if (exists && input != nullptr && info.st_dev == input->device() && info.st_ino == input->inode()) {
@@ -50,7 +51,8 @@ AtomicOutputFile::AtomicOutputFile(const std::string& path, const InputFile* inp
         throwCannotOpenOutput(path, errno);
     }
     m_path = path;
-    m_writer = std::make_unique<BackgroundWriter>(fd, path);
+    m_writer =
+        std::make_unique<BackgroundWriter>(fd, path, m_replacement ? pageCache : BackgroundWriter::PageCache::Use);
 }
 
 AtomicOutputFile::~AtomicOutputFile() {

@@ -20,8 +20,11 @@ class InputFile;
 class AtomicOutputFile {
 public:
     // Throws EFileError when the output cannot be created, or is `input` itself
-    // (by any path or link) while that is still being read.
-    explicit AtomicOutputFile(const std::string& path, const InputFile* input = nullptr);
+    // (by any path or link) while that is still being read. A caller whose
+    // work keeps every core busy bypasses the page cache for a new file, so
+    // that copying the output there takes no processor time from it.
+    explicit AtomicOutputFile(const std::string& path, const InputFile* input = nullptr,
+                              BackgroundWriter::PageCache pageCache = BackgroundWriter::PageCache::Use);
     ~AtomicOutputFile();
     AtomicOutputFile(const AtomicOutputFile&) = delete;
     AtomicOutputFile& operator=(const AtomicOutputFile&) = delete;

@@ -2,12 +2,14 @@
 #include "BackgroundWriter.h"
 
 #include "CipherErrors.h"
-#include "FileWriting.h"
 #include "SecureWipe.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <unistd.h>
 
 namespace velloquin {
@@ -20,22 +22,31 @@ constexpr off_t kWritebackStep = 8 * 1024 * 1024;
 
 } // namespace
 
-BackgroundWriter::BackgroundWriter(int fd, std::string name) : m_fd(fd), m_name(std::move(name)) {
+void BackgroundWriter::AlignedFree::operator()(std::uint8_t* buffer) const noexcept {
+    std::free(buffer);
+}
+
+BackgroundWriter::BackgroundWriter(int fd, std::string name, PageCache pageCache)
+    : m_fd(fd), m_output(fd, pageCache == PageCache::BypassWhenPossible), m_name(std::move(name)) {
     for (auto& buffer : m_buffers) {
-        buffer = std::make_unique<std::uint8_t[]>(kBufferSize);
+        buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(DirectWriter::kAlignment, kBufferSize)));
+        if (!buffer) {
+            throw std::bad_alloc();
+        }
     }
-    m_thread = std::thread(&BackgroundWriter::run, this);
 }
 
 BackgroundWriter::~BackgroundWriter() {
-    {
-        const std::lock_guard lock(m_mutex);
-        m_stopping = true;
+    if (m_thread.joinable()) {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
     }
-    m_changed.notify_all();
-    m_thread.join();
-    for (auto& buffer : m_buffers) {
-        secureWipe(buffer.get(), kBufferSize);
+    for (int i = 0; i < 2; ++i) {
+        secureWipe(m_buffers[i].get(), m_touched[i]);
     }
 }
 
@@ -44,6 +55,7 @@ void BackgroundWriter::write(const std::uint8_t* data, std::size_t size) {
         const std::size_t take = std::min(size, kBufferSize - m_used);
         std::memcpy(m_buffers[m_filling].get() + m_used, data, take);
         m_used += take;
+        m_touched[m_filling] = std::max(m_touched[m_filling], m_used);
         data += take;
         size -= take;
         if (m_used == kBufferSize) {
@@ -53,6 +65,15 @@ void BackgroundWriter::write(const std::uint8_t* data, std::size_t size) {
 }
 
 void BackgroundWriter::finish() {
+    if (!m_thread.joinable()) {
+        // All of it fitted in one buffer: writing it here spares a small
+        // file the start of a thread and the waits for it.
+        if (m_used > 0 && !m_output.write(m_buffers[m_filling].get(), m_used)) {
+            throw EFileError(fileErrorText(kErrorWritingOutputFile, m_name, errno));
+        }
+        m_used = 0;
+        return;
+    }
     if (m_used > 0) {
         handOff();
     }
@@ -68,6 +89,9 @@ void BackgroundWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
 }
 
 void BackgroundWriter::handOff() {
+    if (!m_thread.joinable()) {
+        m_thread = std::thread(&BackgroundWriter::run, this);
+    }
     {
         std::unique_lock lock(m_mutex);
         waitUntilIdle(lock);
@@ -93,7 +117,7 @@ void BackgroundWriter::run() {
         const bool skip = m_failed;
         lock.unlock();
 
-        bool ok = skip || writeAll(m_fd, data, size);
+        bool ok = skip || m_output.write(data, size);
         const int error = ok ? 0 : errno;
         if (ok && !skip) {
             written += static_cast<off_t>(size);

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "DirectWriter.h"
+
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -14,30 +16,47 @@ namespace velloquin {
 // Writes to a file descriptor on a second thread, so that the cipher works on
 // the next data while the kernel copies the last into the file. Two fixed
 // buffers take turns: memory stays the same whatever the amount written. The
-// buffers are wiped on destruction because they may hold plaintext.
+// thread starts when the first buffer is full; an output that fits in one is
+// written by finish() itself. The buffers are wiped on destruction because
+// they may hold plaintext.
 class BackgroundWriter {
 public:
+    enum class PageCache {
+        Use,
+        // For a new regular file that is synced before it is named.
+        BypassWhenPossible,
+    };
+
     ~BackgroundWriter();
     BackgroundWriter(const BackgroundWriter&) = delete;
     BackgroundWriter& operator=(const BackgroundWriter&) = delete;
 
     // `name` is the file's path, for the messages.
-    BackgroundWriter(int fd, std::string name);
+    BackgroundWriter(int fd, std::string name, PageCache pageCache = PageCache::Use);
     // Throws EFileError "Twofish: Error writing output file: NAME (REASON)" when an earlier write failed.
     void write(const std::uint8_t* data, std::size_t size);
     // Waits until everything is written; throws as write() does.
     void finish();
 
 private:
-    static constexpr std::size_t kBufferSize = 256 * 1024;
+    static constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
+    static_assert(kBufferSize % DirectWriter::kAlignment == 0);
+
+    struct AlignedFree {
+        void operator()(std::uint8_t* buffer) const noexcept;
+    };
 
     void handOff();
     void waitUntilIdle(std::unique_lock<std::mutex>& lock);
     void run();
 
     int m_fd;
+    DirectWriter m_output; // used by the writing thread alone
     std::string m_name;
-    std::unique_ptr<std::uint8_t[]> m_buffers[2];
+    std::unique_ptr<std::uint8_t[], AlignedFree> m_buffers[2];
+    // How much of each buffer ever held data: only that needs wiping, and
+    // wiping untouched memory would cost a small file's run its pages.
+    std::size_t m_touched[2] = {0, 0};
     int m_filling = 0;
     std::size_t m_used = 0;
 

@@ -36,35 +36,47 @@ InputFile::InputFile(const std::string& path) : m_path(path) {
     if (S_ISREG(info.st_mode)) {
         m_regularSize = static_cast<std::uint64_t>(info.st_size);
     }
-    m_buffer = std::make_unique<std::uint8_t[]>(kIoBufferSize);
+    m_buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kIoBufferSize);
 }
 
 InputFile::~InputFile() {
-    secureWipe(m_buffer.get(), kIoBufferSize);
+    secureWipe(m_buffer.get(), m_touched);
     ::close(m_fd);
+}
+
+std::size_t InputFile::readSome(std::uint8_t* destination, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(m_fd, destination, size);
+        if (got >= 0) {
+            m_endOfFile = got == 0;
+            return static_cast<std::size_t>(got);
+        }
+        if (errno != EINTR) {
+            throw EFileError(fileErrorText("Twofish: Error reading input file", m_path, errno));
+        }
+    }
 }
 
 bool InputFile::fill() {
     m_begin = 0;
-    m_end = 0;
-    while (!m_endOfFile) {
-        const ssize_t got = ::read(m_fd, m_buffer.get(), kIoBufferSize);
-        if (got > 0) {
-            m_end = static_cast<std::size_t>(got);
-            return true;
-        }
-        if (got == 0) {
-            m_endOfFile = true;
-        } else if (errno != EINTR) {
-            throw EFileError(fileErrorText("Twofish: Error reading input file", m_path, errno));
-        }
-    }
-    return false;
+    m_end = m_endOfFile ? 0 : readSome(m_buffer.get(), kIoBufferSize);
+    m_touched = std::max(m_touched, m_end);
+    return m_end > 0;
 }
 
 std::size_t InputFile::read(std::uint8_t* destination, std::size_t size) {
     std::size_t copied = 0;
     while (copied < size) {
+        // Large reads skip the buffer: copying through it would cost as much
+        // again as the read itself.
+        if (m_begin == m_end && size - copied >= kIoBufferSize && !m_endOfFile) {
+            const std::size_t got = readSome(destination + copied, size - copied);
+            copied += got;
+            if (got == 0) {
+                break;
+            }
+            continue;
+        }
         if (m_begin == m_end && !fill()) {
             break;
         }
@@ -104,14 +116,8 @@ std::size_t InputFile::peek(std::uint8_t* destination, std::size_t size) {
         m_begin = 0;
     }
     while (m_end < size && !m_endOfFile) {
-        const ssize_t got = ::read(m_fd, m_buffer.get() + m_end, kIoBufferSize - m_end);
-        if (got > 0) {
-            m_end += static_cast<std::size_t>(got);
-        } else if (got == 0) {
-            m_endOfFile = true;
-        } else if (errno != EINTR) {
-            throw EFileError(fileErrorText("Twofish: Error reading input file", m_path, errno));
-        }
+        m_end += readSome(m_buffer.get() + m_end, kIoBufferSize - m_end);
+        m_touched = std::max(m_touched, m_end);
     }
     const std::size_t available = std::min(size, m_end - m_begin);
     std::memcpy(destination, m_buffer.get() + m_begin, available);

@@ -40,6 +40,8 @@ public:
 
 private:
     bool fill();
+    // One read(2), going on after interruptions; 0 at the end of the file.
+    std::size_t readSome(std::uint8_t* destination, std::size_t size);
 
     std::string m_path;
     int m_fd = -1;
@@ -49,6 +51,7 @@ private:
     std::unique_ptr<std::uint8_t[]> m_buffer;
     std::size_t m_begin = 0;
     std::size_t m_end = 0;
+    std::size_t m_touched = 0; // how much of the buffer ever held data, to be wiped
     bool m_endOfFile = false;
 };
 

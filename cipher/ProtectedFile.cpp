@@ -23,7 +23,7 @@ void report(const ProtectedProgress& progress, std::uint64_t done, std::uint64_t
 }
 
 template <typename Stream> void pump(InputFile& input, Stream& stream, const ProtectedProgress& progress) {
-    const auto buffer = std::make_unique<std::uint8_t[]>(kReadSize);
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(kReadSize);
     const WipeOnExit wipeBuffer(buffer.get(), kReadSize);
     const std::uint64_t total = input.regularSize().value_or(0);
     std::uint64_t done = 0;
@@ -41,7 +41,7 @@ template <typename Stream> void pump(InputFile& input, Stream& stream, const Pro
 void encryptProtectedFile(const std::string& inputPath, const std::string& outputPath, std::string_view password,
                           const ProtectedProgress& progress, const protected_format::Argon2Cost& cost) {
     InputFile input(inputPath);
-    AtomicOutputFile output(outputPath, &input);
+    AtomicOutputFile output(outputPath, &input, BackgroundWriter::PageCache::BypassWhenPossible);
     ProtectedWriter writer(
         password, [&output](std::span<const std::uint8_t> bytes) { output.write(bytes.data(), bytes.size()); }, cost);
     pump(input, writer, progress);
@@ -50,7 +50,7 @@ void encryptProtectedFile(const std::string& inputPath, const std::string& outpu
 
 void decryptProtectedFile(InputFile& input, const std::string& outputPath, std::string_view password,
                           const ProtectedProgress& progress) {
-    AtomicOutputFile output(outputPath, &input);
+    AtomicOutputFile output(outputPath, &input, BackgroundWriter::PageCache::BypassWhenPossible);
     ProtectedReader reader(
         password, [&output](std::span<const std::uint8_t> bytes) { output.write(bytes.data(), bytes.size()); });
     pump(input, reader, progress);

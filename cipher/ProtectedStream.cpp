@@ -34,7 +34,8 @@ ProtectedWriter::ProtectedWriter(std::string_view password, ProtectedSink sink, 
 ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, ProtectedSink sink)
     : m_sink(std::move(sink)), m_header(serializeHeader(prepared.header)),
       m_gcm(std::make_unique<TwofishGcm>(prepared.key->bytes())),
-      m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)), m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)) {
+      m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)),
+      m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)) {
     m_sink(m_header);
 }
 
@@ -78,8 +79,9 @@ void ProtectedWriter::sealBatch(std::size_t bytes, bool holdsLast) {
 }
 
 ProtectedReader::ProtectedReader(std::string_view password, ProtectedSink sink)
-    : m_password(password), m_sink(std::move(sink)), m_sealed(std::make_unique<std::uint8_t[]>(kSealedBatch)),
-      m_plain(std::make_unique<std::uint8_t[]>(kPlainBatch)) {}
+    : m_password(password), m_sink(std::move(sink)),
+      m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)),
+      m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)) {}
 
 ProtectedReader::~ProtectedReader() {
     secureWipe(m_plain.get(), kPlainBatch);

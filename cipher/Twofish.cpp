@@ -215,15 +215,19 @@ void TTwofish::DecryptFile(const std::string& inputPath, const std::string& outp
 
 void TTwofish::DecryptFile(InputFile& input, const std::string& outputPath) {
     CheckKeyAndIV();
-    AtomicOutputFile output(outputPath, &input);
+    // Decryption runs on every core; the page cache would compete with it.
+    AtomicOutputFile output(outputPath, &input, BackgroundWriter::PageCache::BypassWhenPossible);
     // A file can be refused before any output is written, which matters when
     // the output is a pipe or a terminal that cannot take back what it got.
     if (input.regularSize()) {
         CheckEncryptedFileEnd(input);
     }
-    // Large pieces, so that every core gets a slice of each.
-    const auto buffer = std::make_unique<std::uint8_t[]>(kDecryptionPieceSize);
-    const WipeOnExit wipeBuffer(buffer.get(), kDecryptionPieceSize);
+    // Large pieces, so that every core gets a slice of each; a small file
+    // needs no more than its size, and wiping less starts the command faster.
+    const std::size_t pieceSize = static_cast<std::size_t>(
+        std::min<std::uint64_t>(kDecryptionPieceSize, input.regularSize().value_or(kDecryptionPieceSize)));
+    const auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(pieceSize);
+    const WipeOnExit wipeBuffer(buffer.get(), pieceSize);
     std::optional<ChunkWorkers> workers;
     const std::uint64_t total = input.regularSize().value_or(0);
     std::uint64_t done = 0;
@@ -231,7 +235,7 @@ void TTwofish::DecryptFile(InputFile& input, const std::string& outputPath) {
     bool empty = true;
     while (!atEnd) {
         ReportProgress(done, total);
-        std::size_t count = input.read(buffer.get(), kDecryptionPieceSize);
+        std::size_t count = input.read(buffer.get(), pieceSize);
         done += count;
         atEnd = input.atEnd();
         empty = empty && count == 0;

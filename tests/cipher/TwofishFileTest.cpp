@@ -33,11 +33,13 @@ template <typename Error, typename Operation> std::string messageOf(Operation&& 
 
 class FileRoundTrip : public testing::TestWithParam<TCipherMode> {};
 
-// Sizes on both sides of the block and chunk boundaries.
+// Sizes on both sides of the block and chunk boundaries, and one that spans
+// several of the output's direct writes and ends in a short tail.
 TEST_P(FileRoundTrip, EverySizeComesBackWhole) {
     const TCipherMode mode = GetParam();
     TemporaryFolder folder;
-    for (const std::size_t size : {0, 1, 15, 16, 17, 4095, 4096, 4097, 4111, 4112, 4113, 8191, 8192, 8193, 12293}) {
+    for (const std::size_t size :
+         {0, 1, 15, 16, 17, 4095, 4096, 4097, 4111, 4112, 4113, 8191, 8192, 8193, 12293, 5 * 1024 * 1024 + 17}) {
         const std::string plain = test::randomBytes(size, static_cast<std::uint32_t>(size));
         writeFile(folder / "plain", plain);
 
