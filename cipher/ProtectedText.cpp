@@ -3,6 +3,7 @@
 
 #include "ProtectedStream.h"
 
+#include <algorithm>
 #include <optional>
 #include <sodium.h>
 #include <vector>
@@ -30,13 +31,6 @@ template <typename Take> void forEachLine(std::string_view text, Take take) {
         }
         text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
     }
-}
-
-std::string base64(std::span<const std::uint8_t> bytes) {
-    std::string text(sodium_base64_encoded_len(bytes.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
-    sodium_bin2base64(text.data(), text.size(), bytes.data(), bytes.size(), sodium_base64_VARIANT_ORIGINAL);
-    text.pop_back(); // the terminating zero
-    return text;
 }
 
 // The base64 between the begin and the end line, or none when the armour is
@@ -82,24 +76,67 @@ std::string encryptProtectedText(std::string_view plain, std::string_view passwo
     return encryptProtectedText(plain, prepareKey(password, cost), lineBreak);
 }
 
-std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, std::string_view lineBreak) {
-    std::vector<std::uint8_t> sealed;
-    const std::size_t chunks = plain.size() / protected_format::kChunkSize + 1;
-    sealed.reserve(protected_format::kHeaderSize + plain.size() + chunks * protected_format::kTagSize);
-    ProtectedWriter writer(std::move(prepared), [&sealed](std::span<const std::uint8_t> bytes) {
-        sealed.insert(sealed.end(), bytes.begin(), bytes.end());
-    });
-    writer.write({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
-    writer.finish();
+// Each armour line holds 48 sealed bytes: a multiple of 3, so the lines'
+// base64 joined is the base64 of the whole.
+constexpr std::size_t kBytesPerLine = kArmourLineLength / 4 * 3;
 
-    const std::string body = base64(sealed);
-    std::string armoured(kProtectedTextBegin);
-    armoured.reserve(kProtectedTextBegin.size() + body.size() + kProtectedTextEnd.size() +
-                     (body.size() / kArmourLineLength + 2) * lineBreak.size());
-    for (std::size_t at = 0; at < body.size(); at += kArmourLineLength) {
-        armoured.append(lineBreak).append(body, at, kArmourLineLength);
+ProtectedTextWriter::ProtectedTextWriter(PreparedKey prepared, Sink sink, std::string_view lineBreak)
+    : m_sink(std::move(sink)), m_lineBreak(lineBreak), m_text(kProtectedTextBegin),
+      m_writer(std::move(prepared), [this](std::span<const std::uint8_t> sealed) { armour(sealed); }) {}
+
+void ProtectedTextWriter::write(std::string_view plain) {
+    m_writer.write({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
+}
+
+void ProtectedTextWriter::finish() {
+    m_writer.finish();
+    if (!m_carry.empty()) {
+        appendLine(m_carry.data(), m_carry.size());
+        m_carry.clear();
     }
-    armoured.append(lineBreak).append(kProtectedTextEnd);
+    m_text.append(m_lineBreak).append(kProtectedTextEnd);
+    m_sink(m_text);
+    m_text.clear();
+}
+
+void ProtectedTextWriter::appendLine(const std::uint8_t* sealed, std::size_t size) {
+    char line[kArmourLineLength + 1];
+    sodium_bin2base64(line, sizeof line, sealed, size, sodium_base64_VARIANT_ORIGINAL);
+    m_text.append(m_lineBreak).append(line);
+}
+
+void ProtectedTextWriter::armour(std::span<const std::uint8_t> sealed) {
+    m_text.reserve((sealed.size() / kBytesPerLine + 2) * (kArmourLineLength + m_lineBreak.size()));
+    if (!m_carry.empty()) {
+        const std::size_t taken = std::min(sealed.size(), kBytesPerLine - m_carry.size());
+        m_carry.insert(m_carry.end(), sealed.begin(), sealed.begin() + static_cast<std::ptrdiff_t>(taken));
+        sealed = sealed.subspan(taken);
+        if (m_carry.size() < kBytesPerLine) {
+            return;
+        }
+        appendLine(m_carry.data(), m_carry.size());
+        m_carry.clear();
+    }
+    for (; sealed.size() >= kBytesPerLine; sealed = sealed.subspan(kBytesPerLine)) {
+        appendLine(sealed.data(), kBytesPerLine);
+    }
+    m_carry.assign(sealed.begin(), sealed.end());
+    if (!m_text.empty()) {
+        m_sink(m_text);
+        m_text.clear();
+    }
+}
+
+std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, std::string_view lineBreak) {
+    std::string armoured;
+    const std::size_t sealedSize = protected_format::kHeaderSize + plain.size() +
+                                   (plain.size() / protected_format::kChunkSize + 1) * protected_format::kTagSize;
+    armoured.reserve(kProtectedTextBegin.size() + kProtectedTextEnd.size() +
+                     (sealedSize / kBytesPerLine + 2) * (kArmourLineLength + lineBreak.size()));
+    ProtectedTextWriter writer(
+        std::move(prepared), [&armoured](std::string_view piece) { armoured.append(piece); }, lineBreak);
+    writer.write(plain);
+    writer.finish();
     return armoured;
 }
 

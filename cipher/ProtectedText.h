@@ -5,8 +5,10 @@
 #include "ProtectedStream.h"
 #include "WipingAllocator.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velloquin {
 
@@ -17,8 +19,33 @@ inline constexpr std::string_view kProtectedTextBegin = "-----BEGIN VELLOQUIN PR
 inline constexpr std::string_view kProtectedTextEnd = "-----END VELLOQUIN PROTECTED TEXT-----";
 inline constexpr std::size_t kArmourLineLength = 64;
 
-// The armoured text, lines joined by `lineBreak` (CR LF in files; an editor
-// may want LF), no line break after the end line.
+// Encrypts a text into its armour piece by piece: the plain text goes in and
+// the armour comes out in pieces of about a batch, so neither is ever held
+// whole. Lines are joined by `lineBreak` (CR LF in files; an editor may want
+// LF), with no line break after the end line.
+class ProtectedTextWriter {
+public:
+    using Sink = std::function<void(std::string_view armour)>;
+
+    ProtectedTextWriter(PreparedKey prepared, Sink sink, std::string_view lineBreak = "\r\n");
+    ProtectedTextWriter(const ProtectedTextWriter&) = delete;
+    ProtectedTextWriter& operator=(const ProtectedTextWriter&) = delete;
+
+    void write(std::string_view plain);
+    void finish();
+
+private:
+    void armour(std::span<const std::uint8_t> sealed);
+    void appendLine(const std::uint8_t* sealed, std::size_t size);
+
+    Sink m_sink;
+    std::string m_lineBreak;
+    std::string m_text;                // the armour not yet handed on, begin line first
+    std::vector<std::uint8_t> m_carry; // sealed bytes short of a whole line
+    ProtectedWriter m_writer;
+};
+
+// The whole armoured text at once.
 std::string encryptProtectedText(std::string_view plain, std::string_view password,
                                  const protected_format::Argon2Cost& cost = protected_format::kDefaultCost,
                                  std::string_view lineBreak = "\r\n");

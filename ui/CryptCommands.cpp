@@ -76,6 +76,24 @@ std::size_t breakLinesWithCrLf(char* text, std::size_t size) {
     return out;
 }
 
+// Feeds the editor's text to `writer` as Save writes it, lines joined by CR
+// LF in UTF-8, a piece at a time: a whole text may be far larger than any
+// piece, and one large copy costs more than the encryption.
+void writeAsSaved(const QString& text, ProtectedTextWriter& writer) {
+    constexpr qsizetype kPieceLength = 32 * 1024;
+    for (qsizetype at = 0; at < text.size();) {
+        qsizetype length = std::min(kPieceLength, text.size() - at);
+        // A surrogate pair stays in one piece, so each piece is valid UTF-16.
+        if (at + length < text.size() && text[at + length - 1].isHighSurrogate()) {
+            --length;
+        }
+        QByteArray piece = QStringView(text).mid(at, length).toUtf8();
+        const WipeOnExit wipePiece(piece.data(), static_cast<std::size_t>(piece.size()));
+        writer.write({piece.constData(), breakLinesWithCrLf(piece.data(), static_cast<std::size_t>(piece.size()))});
+        at += length;
+    }
+}
+
 // Progress is shown in thousandths, so files beyond the range of an int fit.
 constexpr int kProgressSteps = 1000;
 
@@ -243,16 +261,31 @@ void TCryptCommands::DecryptText() {
 
 void TCryptCommands::encryptTextProtected() {
     const SecretBuffer password = utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword));
-    // The text as Save writes it: lines joined by CR LF, in UTF-8. A whole
-    // text may be far larger than a password's buffer.
+    PreparedKey key = m_textKeys.take(password.view());
     QString text = editorLines();
-    QByteArray plain = text.toUtf8();
+    // One edit block: one undo takes the whole pass back. The armour goes into
+    // the editor as it comes, so no copy of the whole result is ever made.
+    QTextCursor cursor(m_context.editor->document());
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    try {
+        ProtectedTextWriter writer(
+            std::move(key),
+            [&cursor](std::string_view armour) {
+                cursor.insertText(QString::fromLatin1(armour.data(), static_cast<qsizetype>(armour.size())));
+            },
+            "\n");
+        writeAsSaved(text, writer);
+        writer.finish();
+    } catch (...) {
+        settings::wipeSecret(text);
+        cursor.endEditBlock();
+        m_context.editor->document()->undo();
+        throw;
+    }
     settings::wipeSecret(text);
-    const WipeOnExit wipePlain(plain.data(), static_cast<std::size_t>(plain.size()));
-    plain.truncate(static_cast<qsizetype>(breakLinesWithCrLf(plain.data(), static_cast<std::size_t>(plain.size()))));
-    const std::string armoured = encryptProtectedText({plain.constData(), static_cast<std::size_t>(plain.size())},
-                                                      m_textKeys.take(password.view()), "\n");
-    replaceEditorText(QString::fromLatin1(armoured.data(), static_cast<qsizetype>(armoured.size())));
+    cursor.endEditBlock();
     m_context.statusPane->setText(QStringLiteral("Encryption complete..."));
     prepareTextKey();
 }

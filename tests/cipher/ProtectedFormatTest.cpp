@@ -264,6 +264,41 @@ TEST(ProtectedText, TheWholeTextComesBackFromItsArmour) {
     EXPECT_EQ(decryptProtectedText(unixLines + "\n\n", "pw"), SecretString(plain.begin(), plain.end()));
 }
 
+// The armour streams out while the text streams in; pieces of any size, and
+// sealed batches that end inside an armour line, give whole 64-character lines.
+TEST(ProtectedText, AnArmourWrittenInPiecesHasFullLinesAndComesBack) {
+    const std::string plain = test::randomBytes(2 * 1024 * 1024 + 12345, 10);
+    std::string armoured;
+    std::size_t pieces = 0;
+    ProtectedTextWriter writer(
+        prepareKey("pw", kTestCost),
+        [&](std::string_view piece) {
+            armoured.append(piece);
+            ++pieces;
+        },
+        "\n");
+    for (std::size_t at = 0; at < plain.size(); at += 100003) {
+        writer.write(std::string_view(plain).substr(at, 100003));
+    }
+    writer.finish();
+    EXPECT_GT(pieces, 2U) << "the armour came out whole, not in pieces";
+
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = armoured; !rest.empty();) {
+        const std::size_t end = rest.find('\n');
+        lines.push_back(rest.substr(0, end));
+        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+    }
+    ASSERT_GE(lines.size(), 3U);
+    EXPECT_EQ(lines.front(), kProtectedTextBegin);
+    EXPECT_EQ(lines.back(), kProtectedTextEnd);
+    for (std::size_t i = 1; i + 2 < lines.size(); ++i) {
+        ASSERT_EQ(lines[i].size(), kArmourLineLength) << "line " << i;
+    }
+    EXPECT_LE(lines[lines.size() - 2].size(), kArmourLineLength);
+    EXPECT_EQ(decryptProtectedText(armoured, "pw"), SecretString(plain.begin(), plain.end()));
+}
+
 TEST(ProtectedText, ADamagedArmourOrWrongPasswordSaysText) {
     const std::string armoured = encryptProtectedText("secret", "pw", kTestCost);
     std::string changed = armoured;
