@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <string_view>
@@ -27,10 +28,14 @@ public:
     std::size_t size() const { return m_size; }
     bool full() const { return m_size == kCapacity; }
 
-    // The free room after the text, to read into; grow() takes what was put there.
+    // The free room after the text, to read into; grow() takes what was put
+    // there. Only bytes that grow() took are wiped: put nothing else there.
     char* room() { return m_data.get() + m_size; }
     std::size_t roomSize() const { return kCapacity - m_size; }
-    void grow(std::size_t count) { m_size += count; }
+    void grow(std::size_t count) {
+        m_size += count;
+        m_touched = std::max(m_touched, m_size);
+    }
     void shrink(std::size_t count) { m_size -= count; }
 
 private:
@@ -38,6 +43,9 @@ private:
 
     std::unique_ptr<char[]> m_data;
     std::size_t m_size = 0;
+    // How far the buffer ever held the secret: wiping the untouched rest of
+    // its 64 KiB would cost every command a few dozen fresh pages.
+    std::size_t m_touched = 0;
 };
 
 } // namespace velloquin
