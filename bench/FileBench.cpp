@@ -28,6 +28,29 @@ namespace fs = std::filesystem;
 constexpr std::size_t kMiB = 1024 * 1024;
 constexpr std::size_t kFileSize = 256 * kMiB;
 
+// A new folder below `parent`, removed with everything in it at the end.
+class OwnedFolder {
+public:
+    explicit OwnedFolder(const fs::path& parent) {
+        std::string pattern = (parent / "velloquin-bench-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot create a folder in " + parent.string());
+        }
+        m_path = pattern;
+    }
+    ~OwnedFolder() {
+        std::error_code ignored;
+        fs::remove_all(m_path, ignored);
+    }
+    OwnedFolder(const OwnedFolder&) = delete;
+    OwnedFolder& operator=(const OwnedFolder&) = delete;
+
+    const fs::path& path() const { return m_path; }
+
+private:
+    fs::path m_path;
+};
+
 // A scratch folder with the input files, made once and removed at exit.
 class Scratch {
 public:
@@ -35,27 +58,18 @@ public:
         static Scratch scratch;
         return scratch;
     }
-    fs::path path(const std::string& name) const { return m_folder / name; }
-    ~Scratch() {
-        std::error_code ignored;
-        fs::remove_all(m_folder, ignored);
-    }
+    fs::path path(const std::string& name) const { return m_folder.path() / name; }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
 
 private:
-    Scratch() {
-        std::string pattern = (fs::temp_directory_path() / "velloquin-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a scratch folder");
-        }
-        m_folder = pattern;
+    Scratch() : m_folder(fs::temp_directory_path()) {
         std::ofstream(path("password")) << "bench password\n";
         std::ofstream(path("key")) << "Velloquin\n";
         fs::create_directory(path("gnupg"));
         fs::permissions(path("gnupg"), fs::perms::owner_all);
     }
-    fs::path m_folder;
+    OwnedFolder m_folder;
 };
 
 fs::path inputOfSize(std::size_t size) {
@@ -303,29 +317,10 @@ std::vector<std::string> smallDecryption(const fs::path& folder) {
 
 // A folder in memory, where syncing the output costs nothing: the start-up
 // alone, without the two disk flushes that make a named output durable.
-class MemoryFolder {
-public:
-    static const fs::path& path() {
-        static const MemoryFolder folder;
-        return folder.m_path;
-    }
-    ~MemoryFolder() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    MemoryFolder(const MemoryFolder&) = delete;
-    MemoryFolder& operator=(const MemoryFolder&) = delete;
-
-private:
-    MemoryFolder() {
-        std::string pattern = (fs::path("/dev/shm") / "velloquin-bench-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("cannot create a folder in /dev/shm");
-        }
-        m_path = pattern;
-    }
-    fs::path m_path;
-};
+const fs::path& memoryFolder() {
+    static const OwnedFolder folder("/dev/shm");
+    return folder.path();
+}
 
 // The protected format on 1 GiB against age with an X25519 recipient. Our
 // output is synced before it is named, so age's output is synced too.
@@ -458,7 +453,7 @@ void registerFileBenchmarks() {
     startupRun("startup/gpg --version", {"gpg", "--version"});
     startupRun("startup/velloquin-cli --version", {VELLOQUIN_CLI_PATH, "--version"});
     startupRun("startup/velloquin-cli decrypt-file of 1 KiB", smallDecryption(Scratch::instance().path("")));
-    startupRun("startup/velloquin-cli decrypt-file of 1 KiB into memory", smallDecryption(MemoryFolder::path()));
+    startupRun("startup/velloquin-cli decrypt-file of 1 KiB into memory", smallDecryption(memoryFolder()));
     const auto wholeFile = [](benchmark::internal::Benchmark* bench) {
         bench->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
     };
