@@ -30,7 +30,6 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextCursor>
-#include <QTextDocument>
 
 namespace velloquin::ui {
 
@@ -92,16 +91,6 @@ void writeAsSaved(const QString& text, ProtectedTextWriter& writer) {
         const WipeOnExit wipePiece(piece.data(), static_cast<std::size_t>(piece.size()));
         writer.write({piece.constData(), breakLinesWithCrLf(piece.data(), static_cast<std::size_t>(piece.size()))});
         at += length;
-    }
-}
-
-// Ends a pass's edit block after a failure and takes back what the pass
-// changed; a block that changed nothing leaves the user's own steps alone.
-void abandonEditBlock(QTextCursor& cursor, int undoStepsBefore) {
-    cursor.endEditBlock();
-    QTextDocument* document = cursor.document();
-    if (document->availableUndoSteps() > undoStepsBefore) {
-        document->undo();
     }
 }
 
@@ -234,27 +223,17 @@ void TCryptCommands::EncryptText() {
     const BurnOnExit burn(TF1);
     keyCipher(readSetting(*m_context.settings, settings::kEncryptionPassword));
     const QString plain = editorLines();
-    // One edit block: one undo takes the whole pass back. The old text goes
-    // when the first lines arrive, so removing it overlaps their encryption.
+    // One edit block: one undo takes the whole pass back.
     QTextCursor cursor(m_context.editor->document());
-    const int undoStepsBefore = cursor.document()->availableUndoSteps();
     cursor.beginEditBlock();
-    bool oldTextRemoved = false;
-    const auto removeOldText = [&] {
-        if (!oldTextRemoved) {
-            cursor.select(QTextCursor::Document);
-            cursor.removeSelectedText();
-            oldTextRemoved = true;
-        }
-    };
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
     try {
-        encryptLines(TF1, plain, QChar::ParagraphSeparator, [&](const QString& chunk) {
-            removeOldText();
-            cursor.insertText(chunk);
-        });
-        removeOldText();
+        encryptLines(TF1, plain, QChar::ParagraphSeparator,
+                     [&cursor](const QString& chunk) { cursor.insertText(chunk); });
     } catch (...) {
-        abandonEditBlock(cursor, undoStepsBefore);
+        cursor.endEditBlock();
+        m_context.editor->document()->undo();
         throw;
     }
     cursor.endEditBlock();
@@ -287,7 +266,6 @@ void TCryptCommands::encryptTextProtected() {
     // One edit block: one undo takes the whole pass back. The armour goes into
     // the editor as it comes, so no copy of the whole result is ever made.
     QTextCursor cursor(m_context.editor->document());
-    const int undoStepsBefore = cursor.document()->availableUndoSteps();
     cursor.beginEditBlock();
     cursor.select(QTextCursor::Document);
     cursor.removeSelectedText();
@@ -302,7 +280,8 @@ void TCryptCommands::encryptTextProtected() {
         writer.finish();
     } catch (...) {
         settings::wipeSecret(text);
-        abandonEditBlock(cursor, undoStepsBefore);
+        cursor.endEditBlock();
+        m_context.editor->document()->undo();
         throw;
     }
     settings::wipeSecret(text);
