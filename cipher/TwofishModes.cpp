@@ -6,6 +6,7 @@
 #include "TwofishVbmi.h"
 #include "TwofishWide.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace velloquin::twofish {
@@ -27,27 +28,32 @@ bool wideKernel() noexcept {
     return activeKernel() != Kernel::Portable;
 }
 
-// Sixteen independent blocks, in place, with the active wide kernel.
-void encrypt16(const KeySchedule& ks, std::uint8_t* blocks) noexcept {
-    activeKernel() == Kernel::Avx512 ? vbmi::Encrypt(ks, blocks, blocks, 1) : wide::Encrypt16(ks, blocks, blocks);
+static_assert(vbmi::Blocks == wide::Blocks);
+
+// Groups of sixteen independent blocks, in place, with the active wide kernel.
+// The AVX-512 kernel takes them all in one call, so that its S-boxes go into
+// registers once per call rather than once per group.
+template <bool Encrypt> void wideGroups(const KeySchedule& ks, std::uint8_t* data, std::size_t groups) noexcept {
+    if (activeKernel() == Kernel::Avx512) {
+        Encrypt ? vbmi::Encrypt(ks, data, data, groups) : vbmi::Decrypt(ks, data, data, groups);
+        return;
+    }
+    for (std::size_t group = 0; group < groups; ++group) {
+        std::uint8_t* blocks = data + 16 * wide::Blocks * group;
+        Encrypt ? wide::Encrypt16(ks, blocks, blocks) : wide::Decrypt16(ks, blocks, blocks);
+    }
 }
 
-void decrypt16(const KeySchedule& ks, std::uint8_t* blocks) noexcept {
-    activeKernel() == Kernel::Avx512 ? vbmi::Decrypt(ks, blocks, blocks, 1) : wide::Decrypt16(ks, blocks, blocks);
-}
+// The chained modes' decryption hands the wide kernel this many blocks at a
+// time, next to a copy of their ciphertext on the stack.
+constexpr std::size_t kWideBatch = 16 * wide::Blocks;
 
 template <bool Encrypt> void ecb(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
     std::size_t i = 0;
-    if (activeKernel() == Kernel::Avx512) {
-        // All groups in one call: the S-boxes go into registers once.
-        const std::size_t groups = blocks / vbmi::Blocks;
-        Encrypt ? vbmi::Encrypt(ks, data, data, groups) : vbmi::Decrypt(ks, data, data, groups);
-        i = groups * vbmi::Blocks;
-    } else if (activeKernel() == Kernel::Avx2) {
-        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
-            std::uint8_t* group = data + 16 * i;
-            Encrypt ? wide::Encrypt16(ks, group, group) : wide::Decrypt16(ks, group, group);
-        }
+    if (wideKernel()) {
+        const std::size_t groups = blocks / wide::Blocks;
+        wideGroups<Encrypt>(ks, data, groups);
+        i = groups * wide::Blocks;
     }
     for (; i + kLanes <= blocks; i += kLanes) {
         Words lanes[kLanes];
@@ -82,16 +88,18 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
     Words previous = load(chain);
     std::size_t i = 0;
     if (wideKernel()) {
-        std::uint8_t cipher[16 * wide::Blocks];
-        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
+        std::uint8_t cipher[16 * kWideBatch];
+        while (i + wide::Blocks <= blocks) {
+            const std::size_t count = std::min(kWideBatch, blocks - i) / wide::Blocks * wide::Blocks;
             std::uint8_t* block = data + 16 * i;
-            std::memcpy(cipher, block, sizeof cipher);
-            decrypt16(ks, block);
+            std::memcpy(cipher, block, 16 * count);
+            wideGroups<false>(ks, block, count / wide::Blocks);
             store(block, xorWords(load(block), previous));
-            for (std::size_t j = 1; j < wide::Blocks; ++j) {
+            for (std::size_t j = 1; j < count; ++j) {
                 store(block + 16 * j, xorWords(load(block + 16 * j), load(cipher + 16 * (j - 1))));
             }
-            previous = load(cipher + 16 * (wide::Blocks - 1));
+            previous = load(cipher + 16 * (count - 1));
+            i += count;
         }
     }
     for (; i + kLanes <= blocks; i += kLanes) {
@@ -135,16 +143,18 @@ void cfbDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
     Words previous = load(chain);
     std::size_t i = 0;
     if (wideKernel()) {
-        std::uint8_t keystream[16 * wide::Blocks];
-        for (; i + wide::Blocks <= blocks; i += wide::Blocks) {
+        std::uint8_t keystream[16 * kWideBatch];
+        while (i + wide::Blocks <= blocks) {
+            const std::size_t count = std::min(kWideBatch, blocks - i) / wide::Blocks * wide::Blocks;
             std::uint8_t* block = data + 16 * i;
             store(keystream, previous);
-            std::memcpy(keystream + 16, block, 16 * (wide::Blocks - 1));
-            previous = load(block + 16 * (wide::Blocks - 1));
-            encrypt16(ks, keystream);
-            for (std::size_t j = 0; j < wide::Blocks; ++j) {
+            std::memcpy(keystream + 16, block, 16 * (count - 1));
+            previous = load(block + 16 * (count - 1));
+            wideGroups<true>(ks, keystream, count / wide::Blocks);
+            for (std::size_t j = 0; j < count; ++j) {
                 store(block + 16 * j, xorWords(load(block + 16 * j), load(keystream + 16 * j)));
             }
+            i += count;
         }
     }
     for (; i + kLanes <= blocks; i += kLanes) {

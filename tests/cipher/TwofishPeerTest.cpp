@@ -68,10 +68,13 @@ protected:
 TEST_P(LibgcryptAgreement, ChainingModesMatch) {
     const ModeCase mode = GetParam();
     for (const int keyBits : {128, 256}) {
-        for (std::uint32_t seed = 0; seed < 20; ++seed) {
+        // Short texts, and two that go through the wide kernels in several
+        // batches of 256 blocks, the last one partial.
+        for (std::uint32_t seed = 0; seed < 22; ++seed) {
+            const std::size_t size = seed < 20 ? seed * 97 % 1000 + 1 : 16 * (seed == 20 ? 529 : 300) + seed % 16;
             const std::string key = randomBytes(static_cast<std::size_t>(keyBits) / 8, seed);
             const std::string iv = randomBytes(16, seed + 100);
-            const std::string plain = randomBytes(seed * 97 % 1000 + 1, seed + 200);
+            const std::string plain = randomBytes(size, seed + 200);
 
             TTwofish cipher;
             cipher.CipherMode = mode.mode;
