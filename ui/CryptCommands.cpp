@@ -60,6 +60,24 @@ bool startsWithProtectedMagic(const QString& path) {
         {reinterpret_cast<const std::uint8_t*>(start.constData()), static_cast<std::size_t>(start.size())});
 }
 
+// Whether the editor holds a protected block: its first line that is not
+// blank is the begin line. Only the text up to that line is converted, so a
+// compatible pass pays no copy of the whole text for the question.
+bool holdsProtectedText(const QString& lines) {
+    const auto blank = [](QChar c) {
+        return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == QChar::ParagraphSeparator;
+    };
+    qsizetype end = 0;
+    while (end < lines.size() && blank(lines[end])) {
+        ++end;
+    }
+    while (end < lines.size() && lines[end] != u'\n' && lines[end] != QChar::ParagraphSeparator) {
+        ++end;
+    }
+    const QByteArray head = lines.left(end).replace(QChar::ParagraphSeparator, u'\n').toUtf8();
+    return isProtectedText({head.constData(), static_cast<std::size_t>(head.size())});
+}
+
 // Turns every U+2029 (the editor's line end, E2 80 A9 in UTF-8) into CR LF,
 // in place; returns the new size. One pass, no copy of the text.
 std::size_t breakLinesWithCrLf(char* text, std::size_t size) {
@@ -246,7 +264,7 @@ void TCryptCommands::DecryptText() {
         return;
     }
     const QString lines = editorLines();
-    if (isProtectedText(QString(lines).replace(QChar::ParagraphSeparator, u'\n').toStdString())) {
+    if (holdsProtectedText(lines)) {
         decryptTextProtected(lines);
         return;
     }

@@ -123,6 +123,10 @@ void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBac
     QCOMPARE(f.editor()->toPlainText(), text);
     f.editor()->undo();
     QCOMPARE(f.editor()->toPlainText(), armour.join(u'\n'));
+    // Blank lines before the block, as a mail may add them, still mark it protected.
+    f.editor()->setPlainText(QStringLiteral("\n \t\n") + armour.join(u'\n'));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.editor()->toPlainText(), text);
     QVERIFY(f.dialogs.boxes.empty());
 }
 
