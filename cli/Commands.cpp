@@ -38,14 +38,28 @@ void refuseFormatOptions(const Arguments& arguments, bool takesProtected, bool t
     }
 }
 
-SecretString readTextInput(const Arguments& arguments, const std::string& input) {
+std::string textInputPath(const Arguments& arguments) {
+    return arguments.operands.empty() ? "-" : arguments.operands[0];
+}
+
+std::string textOutputPath(const Arguments& arguments) {
+    return arguments.operands.size() < 2 ? "-" : arguments.operands[1];
+}
+
+// A file command's operand, with - naming standard input or output.
+std::string fileOperand(const Arguments& arguments, std::size_t index, const char* standardStream) {
+    return arguments.operands[index] == "-" ? standardStream : arguments.operands[index];
+}
+
+SecretString readTextInput(const Arguments& arguments) {
+    const std::string input = textInputPath(arguments);
     refuseTwoReadersOfStandardInput(arguments, input == "-");
     return readWholeFile(input);
 }
 
 void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector<std::string>&),
                  std::string_view passwordKey, const SecretString& text) {
-    const std::string output = arguments.operands.size() < 2 ? "-" : arguments.operands[1];
+    const std::string output = textOutputPath(arguments);
     TTwofish cipher;
     prepareCipher(cipher, arguments, passwordKey);
     std::vector<std::string> lines = splitLines(text);
@@ -59,14 +73,6 @@ void runTextPass(const Arguments& arguments, void (*pass)(TTwofish&, std::vector
     writeWholeFile(output, result);
 }
 
-std::string textInputPath(const Arguments& arguments) {
-    return arguments.operands.empty() ? "-" : arguments.operands[0];
-}
-
-std::string textOutputPath(const Arguments& arguments) {
-    return arguments.operands.size() < 2 ? "-" : arguments.operands[1];
-}
-
 std::function<bool(std::uint64_t, std::uint64_t)> progressOf(TTerminalProgress& progress) {
     return [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
@@ -76,8 +82,8 @@ std::function<bool(std::uint64_t, std::uint64_t)> progressOf(TTerminalProgress& 
 void encryptFile(const Arguments& arguments) {
     refuseFormatOptions(arguments, true, false);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
-    const std::string input = arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0];
-    const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
+    const std::string input = fileOperand(arguments, 0, "/dev/stdin");
+    const std::string output = fileOperand(arguments, 1, "/dev/stdout");
     if (arguments.protectedFormat) {
         // The password alone locks a protected file; the cipher key is not asked for.
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
@@ -96,8 +102,8 @@ void encryptFile(const Arguments& arguments) {
 void decryptFile(const Arguments& arguments) {
     refuseFormatOptions(arguments, false, true);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
-    const std::string output = arguments.operands[1] == "-" ? "/dev/stdout" : arguments.operands[1];
-    InputFile input(arguments.operands[0] == "-" ? "/dev/stdin" : arguments.operands[0]);
+    const std::string output = fileOperand(arguments, 1, "/dev/stdout");
+    InputFile input(fileOperand(arguments, 0, "/dev/stdin"));
     if (!arguments.compatibleFormat && startsProtected(input)) {
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
         TTerminalProgress progress(showsProgress(arguments));
@@ -114,8 +120,7 @@ void decryptFile(const Arguments& arguments) {
 
 void encryptText(const Arguments& arguments) {
     refuseFormatOptions(arguments, true, false);
-    const std::string input = textInputPath(arguments);
-    const SecretString text = readTextInput(arguments, input);
+    const SecretString text = readTextInput(arguments);
     if (arguments.protectedFormat) {
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
         writeWholeFile(textOutputPath(arguments), encryptProtectedText(text, password.view()));
@@ -126,8 +131,7 @@ void encryptText(const Arguments& arguments) {
 
 void decryptText(const Arguments& arguments) {
     refuseFormatOptions(arguments, false, false);
-    const std::string input = textInputPath(arguments);
-    const SecretString text = readTextInput(arguments, input);
+    const SecretString text = readTextInput(arguments);
     if (isProtectedText(text)) {
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
         const SecretString plain = decryptProtectedText(text, password.view());
