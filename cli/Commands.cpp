@@ -142,9 +142,10 @@ void decryptText(const Arguments& arguments) {
 }
 
 constexpr std::string_view kSecretLines =
-    "  --password-file FILE  read the password from FILE (- for standard input); without\n"
-    "                        it the stored password is used (\"ep\" to encrypt, \"dp\" to\n"
-    "                        decrypt), or asked for on the terminal when none is stored\n"
+    "  --password-file FILE  read the password from FILE (- for standard input);\n"
+    "                        without it the stored password is used (\"ep\" to\n"
+    "                        encrypt, \"dp\" to decrypt), or asked for on the terminal\n"
+    "                        when none is stored\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
     "                        without it the stored cipher key (\"ck\") is used, or\n"
     "                        \"Velloquin\" when none is stored\n";
@@ -156,21 +157,23 @@ constexpr std::string_view kHidingLines =
     "                        encrypts (hide) or decrypts (extract) the message;\n"
     "                        without it the stored \"ep\" is used, or asked for\n"
     "  --decrypt-password-file FILE\n"
-    "                        extract: decrypt the message with this password instead;\n"
-    "                        without either file the stored \"dp\" is used, or asked for\n"
+    "                        extract: decrypt the message with this password\n"
+    "                        instead; without either file the stored \"dp\" is used,\n"
+    "                        or asked for\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
     "                        without it the stored cipher key (\"ck\") is used\n";
 
 constexpr std::string_view kProgressLines =
     "  -q, --quiet           no progress line on standard error\n"
-    "  --progress            the progress line also when standard error is no terminal\n";
+    "  --progress            show the progress line even when standard error is not\n"
+    "                        a terminal\n";
 
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
 
 constexpr std::string_view kProtectedLine =
-    "  --protected           write the protected format: a key from the password alone\n"
-    "                        (Argon2id), Twofish-256 in GCM, every byte verified; the\n"
-    "                        cipher key plays no part\n";
+    "  --protected           write the protected format: a key from the password\n"
+    "                        alone (Argon2id), Twofish-256 in GCM, every byte\n"
+    "                        verified; the cipher key plays no part\n";
 
 constexpr std::string_view kCompatibleLine =
     "  --compatible          read INPUT in the compatible format even when it begins\n"
