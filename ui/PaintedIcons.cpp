@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PaintedIcons.h"
 
+#include <QGuiApplication>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPalette>
 #include <QPixmap>
 
 namespace velloquin::ui {
@@ -11,13 +13,16 @@ namespace velloquin::ui {
 namespace {
 
 const QColor kInk(40, 52, 70);
+// The outlines on a dark palette, where the dark ink would vanish.
+const QColor kInkOnDark(214, 220, 228);
 const QColor kPaper(250, 250, 246);
 const QColor kBrass(214, 160, 36);
 const QColor kBlue(52, 101, 164);
 
-// Each glyph is drawn on a 16 by 16 grid, scaled to the rectangle asked for.
-void drawGlyph(QPainter& p, TGlyph glyph) {
-    p.setPen(QPen(kInk, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+// Each glyph is drawn on a 16 by 16 grid, scaled to the rectangle asked for;
+// `ink` draws the outlines.
+void drawGlyph(QPainter& p, TGlyph glyph, const QColor& ink) {
+    p.setPen(QPen(ink, 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     switch (glyph) {
     case TGlyph::NewFile:
     case TGlyph::SaveFile: {
@@ -119,7 +124,8 @@ public:
         if (mode == QIcon::Disabled) {
             painter->setOpacity(0.4);
         }
-        drawGlyph(*painter, m_glyph);
+        const bool darkPalette = QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+        drawGlyph(*painter, m_glyph, darkPalette ? kInkOnDark : kInk);
         painter->restore();
     }
 

@@ -3,6 +3,7 @@
 // documentation and for a look by eye, and checked for clipped texts.
 
 #include "HoverButton.h"
+#include "PaintedIcons.h"
 #include "PrivateDesktopSession.h"
 #include "Readability.h"
 #include "ScanProgressBar.h"
@@ -11,6 +12,7 @@
 #include <QAbstractButton>
 #include <QDialog>
 #include <QDir>
+#include <QPainter>
 #include <QtTest>
 
 using velloquin::test::PrivateDesktopSession;
@@ -28,6 +30,7 @@ private:
     static void verifyNothingIsClipped(QWidget* window);
     static void verifyItFitsTheScreen(QWidget* window);
     static void verifyTextsAreReadable(QWidget* window);
+    static void verifyOutlinesShow();
 
     bool m_dark = false;
 
@@ -136,6 +139,21 @@ void ScreenshotTest::verifyTextsAreReadable(QWidget* window) {
     }
 }
 
+// The toolbar's painted glyphs on the palette used: the key's shaft is an
+// outline alone, and an outline in dark ink vanishes on a dark toolbar. WCAG
+// asks 3:1 of the parts of a graphic needed to see it.
+void ScreenshotTest::verifyOutlinesShow() {
+    const QColor window = QGuiApplication::palette().color(QPalette::Window);
+    QImage image(32, 32, QImage::Format_ARGB32);
+    image.fill(window);
+    QPainter(&image).drawPixmap(0, 0, velloquin::ui::glyphIcon(velloquin::ui::TGlyph::Decrypt).pixmap(32, 32));
+    const QColor shaft = image.pixelColor(20, 20);
+    QVERIFY2(velloquin::ui::contrastRatio(shaft, window) >= 3.0,
+             qPrintable(QStringLiteral("the key's shaft %1 on %2 has a contrast of %3")
+                            .arg(shaft.name(), window.name())
+                            .arg(velloquin::ui::contrastRatio(shaft, window))));
+}
+
 void ScreenshotTest::save(QWidget* widget, const QString& name) {
     QTest::qWait(50);
     const QPixmap picture = widget->grab();
@@ -163,6 +181,9 @@ void ScreenshotTest::everyPageAndWindow() {
             verifyTextsAreReadable(&f.window());
         }
         save(&f.window(), pages[page]);
+    }
+    if (m_dark) {
+        verifyOutlinesShow();
     }
     f.trigger(QStringLiteral("Options1"));
     auto* preferences = f.window().findChild<QDialog*>(QStringLiteral("frmPrefs"));
