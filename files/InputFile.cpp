@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "InputFile.h"
 
-#include "CipherErrors.h"
+#include "FileErrors.h"
 #include "SecureWipe.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 #include "ProtectedFile.h"
 
 #include "AtomicOutputFile.h"
-#include "CipherErrors.h"
+#include "FileErrors.h"
 #include "InputFile.h"
 #include "ProtectedStream.h"
 #include "SecureWipe.h"

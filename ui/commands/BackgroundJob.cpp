@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BackgroundJob.h"
 
-#include "CipherErrors.h"
+#include "FileErrors.h"
 
 #include <QMetaObject>
 

@@ -8,19 +8,8 @@
 
 namespace velloquin {
 
-// Every message carried by these errors begins with "Twofish: ".
-
-// The key or IV is missing or unusable.
-class EKeyError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// A ciphertext that cannot be decrypted as given.
-class EInputError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
+// Every message carried by these errors begins with "Twofish: ", the
+// component's prefix, since the cipher's file operations raise them.
 
 // A file that cannot be opened, read or written.
 class EFileError : public std::runtime_error {
