@@ -22,14 +22,17 @@ namespace velloquin::ui {
 
 namespace {
 
-// A document of the program: installed beside it, or in the source tree it was built from.
+// A document of the program: installed beside it, or in the source tree it was
+// built from. The source tree is found from the program's folder, never by a
+// path of the build machine, so that a build does not depend on its folder.
 QUrl documentUrl(const QString& name) {
-    const QString installed =
-        QDir(settings::installedDocumentFolder(QCoreApplication::applicationDirPath())).filePath(name);
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString installed = QDir(settings::installedDocumentFolder(programFolder)).filePath(name);
     if (QFileInfo::exists(installed)) {
         return QUrl::fromLocalFile(QFileInfo(installed).canonicalFilePath());
     }
-    return QUrl::fromLocalFile(QStringLiteral(VELLOQUIN_SOURCE_DIR "/") + name);
+    const QString sourceTree = QDir(programFolder).filePath(QStringLiteral(VELLOQUIN_SOURCE_FROM_PROGRAM));
+    return QUrl::fromLocalFile(QDir::cleanPath(QDir(sourceTree).filePath(name)));
 }
 
 } // namespace
