@@ -5,6 +5,7 @@
 
 #include "ChunkWorkers.h"
 #include "SlicedDecryption.h"
+#include "TablePathCount.h"
 #include "TestSupport.h"
 #include "TwofishKeySchedule.h"
 #include "TwofishModes.h"
@@ -30,7 +31,13 @@ struct KernelCase {
 };
 
 const KernelCase kKernels[] = {
-    {"avx512", [] { return vbmi::Available(); }, vbmi::Encrypt, vbmi::Decrypt},
+    {"avx512", [] { return vbmi::Available(); },
+     [](const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
+         vbmi::Encrypt(ks, in, out, groups * vbmi::Blocks);
+     },
+     [](const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
+         vbmi::Decrypt(ks, in, out, groups * vbmi::Blocks);
+     }},
     {"avx2", [] { return wide::Available(); },
      [](const KeySchedule& ks, const std::uint8_t* in, std::uint8_t* out, std::size_t groups) {
          for (std::size_t g = 0; g < groups; ++g) {
@@ -85,6 +92,96 @@ TEST(TwofishKernels, EveryKernelMatchesTheOneBlockCode) {
             }
         }
     }
+}
+
+std::vector<std::uint8_t> randomBytes(std::mt19937& random, std::size_t size) {
+    std::vector<std::uint8_t> bytes(size);
+    for (auto& byte : bytes) {
+        byte = static_cast<std::uint8_t>(random());
+    }
+    return bytes;
+}
+
+// Single and tail blocks are padded into a group: the blocks asked for come
+// out right, and nothing past them is written.
+TEST(TwofishKernels, TheAvx512KernelTakesAnyNumberOfBlocks) {
+    if (!vbmi::Available()) {
+        GTEST_SKIP() << "the AVX-512 kernel does not run on this processor";
+    }
+    std::mt19937 random(16);
+    for (const std::size_t blocks : {1, 2, 7, 15, 17, 31, 33, 47}) {
+        SCOPED_TRACE(std::to_string(blocks) + " blocks");
+        const std::vector<std::uint8_t> key = randomBytes(random, 32);
+        KeySchedule ks;
+        InitKeyWithTables(ks, TKeySize::Large256, key.data(), key.size());
+        const std::size_t bytes = 16 * blocks;
+        const std::vector<std::uint8_t> plain = randomBytes(random, bytes);
+        std::vector<std::uint8_t> expected(bytes);
+        for (std::size_t b = 0; b < bytes; b += 16) {
+            EncryptBlock(ks, plain.data() + b, expected.data() + b);
+        }
+        std::vector<std::uint8_t> out(bytes + 16, 0xA5);
+        vbmi::Encrypt(ks, plain.data(), out.data(), blocks);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(), out.begin()));
+        EXPECT_EQ(std::vector<std::uint8_t>(out.begin() + static_cast<std::ptrdiff_t>(bytes), out.end()),
+                  std::vector<std::uint8_t>(16, 0xA5))
+            << "written past the last block";
+        vbmi::Decrypt(ks, out.data(), out.data(), blocks);
+        EXPECT_TRUE(std::equal(plain.begin(), plain.end(), out.begin())) << "decrypted in place";
+    }
+}
+
+// Every field of the schedule, for keys of every size and of lengths short
+// of and past the size, random and at the byte values' edges.
+TEST(TwofishKernels, TheKeyScheduleInRegistersEqualsTheTableOne) {
+    if (!vbmi::Available()) {
+        GTEST_SKIP() << "the AVX-512 kernel does not run on this processor";
+    }
+    std::mt19937 random(4);
+    for (const TKeySize size : {TKeySize::Small128, TKeySize::Med192, TKeySize::Large256}) {
+        for (int round = 0; round < 300; ++round) {
+            const std::size_t length = round < 3 ? 32 : 1 + random() % 40;
+            std::vector<std::uint8_t> key = randomBytes(random, length);
+            if (round < 3) {
+                std::fill(key.begin(), key.end(), round == 0 ? 0x00 : round == 1 ? 0xFF : 0x80);
+            }
+            SCOPED_TRACE("key size " + std::to_string(static_cast<int>(size)) + ", round " + std::to_string(round));
+            KeySchedule tables;
+            InitKeyWithTables(tables, size, key.data(), key.size());
+            KeySchedule registers;
+            vbmi::InitKey(registers, size, key.data(), key.size());
+            EXPECT_EQ(registers.KeyLengthBits, tables.KeyLengthBits);
+            EXPECT_EQ(registers.SBoxKeys, tables.SBoxKeys);
+            EXPECT_EQ(registers.SubKeys, tables.SubKeys);
+            EXPECT_EQ(registers.KeyedSBoxes, tables.KeyedSBoxes);
+            if (HasFailure()) {
+                return;
+            }
+        }
+    }
+}
+
+// The counter the format tests rely on: with the AVX-512 kernel active, key
+// schedules and ECB of any length stay off the tables, while CBC encryption
+// (one chain, one block at a time) is seen going through them.
+TEST(TwofishKernels, OnlyTheTablePathsAreCounted) {
+    if (activeKernel() != Kernel::Avx512) {
+        GTEST_SKIP() << "the AVX-512 kernel is not active";
+    }
+    std::mt19937 random(9);
+    const std::vector<std::uint8_t> key = randomBytes(random, 32);
+    std::vector<std::uint8_t> data = randomBytes(random, 16 * 37);
+    const std::uint64_t before = TablePathCalls();
+    KeySchedule ks;
+    InitKey(ks, TKeySize::Large256, key.data(), key.size());
+    for (const std::size_t blocks : {1, 16, 37}) {
+        EncryptBlocks(TCipherMode::ECB, ks, nullptr, data.data(), blocks);
+        DecryptBlocks(TCipherMode::ECB, ks, nullptr, data.data(), blocks);
+    }
+    EXPECT_EQ(TablePathCalls(), before);
+    std::uint8_t chain[16] = {};
+    EncryptBlocks(TCipherMode::CBC, ks, chain, data.data(), 2);
+    EXPECT_EQ(TablePathCalls(), before + 1);
 }
 
 TEST(TwofishKernels, TheEnvironmentChoosesAKernelThisProcessorRuns) {
