@@ -356,7 +356,13 @@ VELLOQUIN_AVX512 __attribute__((noinline)) void expandKey(KeySchedule& schedule,
 // frame of transform() or expandKey(). The registers are zeroed, all 32 and
 // the masks; the frame is overwritten from a frame of at least its depth that
 // takes its place below the same caller.
+// Optimised, the deepest frame (transform() and what it calls) is under 3 KiB;
+// unoptimised builds keep every temporary in a slot of its own.
+#if defined(__OPTIMIZE__)
 constexpr std::size_t kKernelFrame = 4096;
+#else
+constexpr std::size_t kKernelFrame = 64 * 1024;
+#endif
 
 VELLOQUIN_AVX512 __attribute__((noinline)) void clearVectorRegisters() noexcept {
     asm volatile("vzeroall\n\t"

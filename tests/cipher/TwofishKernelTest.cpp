@@ -12,6 +12,7 @@
 #include "TwofishVbmi.h"
 #include "TwofishWide.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -182,6 +183,52 @@ TEST(TwofishKernels, OnlyTheTablePathsAreCounted) {
     std::uint8_t chain[16] = {};
     EncryptBlocks(TCipherMode::CBC, ks, chain, data.data(), 2);
     EXPECT_EQ(TablePathCalls(), before + 1);
+}
+
+constexpr std::size_t kProbedStack = 16 * 1024;
+
+__attribute__((noinline)) void encryptOneBlock(const KeySchedule& ks, std::uint8_t* block) {
+    vbmi::Encrypt(ks, block, block, 1);
+}
+
+// Copies what lies below this function's frame, where the kernel's frame was
+// a moment ago, without calling anything that would overwrite it first.
+__attribute__((noinline, no_sanitize_address)) void copyStackBelow(std::uint8_t* copy) {
+    const auto* top = static_cast<const volatile std::uint8_t*>(__builtin_frame_address(0));
+    for (std::size_t i = 0; i < kProbedStack; ++i) {
+        copy[i] = top[-static_cast<std::ptrdiff_t>(kProbedStack) + static_cast<std::ptrdiff_t>(i)];
+    }
+}
+
+// The kernel holds the key-dependent S-boxes as 64-byte runs; none of them
+// may be left on the stack once it returns.
+TEST(TwofishKernels, TheAvx512KernelLeavesNoSBoxOnTheStack) {
+    if (!vbmi::Available()) {
+        GTEST_SKIP() << "the AVX-512 kernel does not run on this processor";
+    }
+    std::mt19937 random(77);
+    const std::vector<std::uint8_t> key = randomBytes(random, 32);
+    KeySchedule ks;
+    InitKeyWithTables(ks, TKeySize::Large256, key.data(), key.size());
+    std::vector<std::vector<std::uint8_t>> runs;
+    for (std::size_t box = 0; box < 4; ++box) {
+        constexpr int kPlainByteOf[4] = {0, 3, 2, 1};
+        for (std::size_t part = 0; part < 4; ++part) {
+            std::vector<std::uint8_t> run(64);
+            for (std::size_t x = 0; x < 64; ++x) {
+                run[x] = static_cast<std::uint8_t>(ks.KeyedSBoxes[box][64 * part + x] >> (8 * kPlainByteOf[box]));
+            }
+            runs.push_back(run);
+        }
+    }
+    std::vector<std::uint8_t> below(kProbedStack);
+    std::uint8_t block[16] = {};
+    encryptOneBlock(ks, block);
+    copyStackBelow(below.data());
+    for (const auto& run : runs) {
+        EXPECT_EQ(std::search(below.begin(), below.end(), run.begin(), run.begin() + 32), below.end())
+            << "an S-box is left on the stack";
+    }
 }
 
 TEST(TwofishKernels, TheEnvironmentChoosesAKernelThisProcessorRuns) {
