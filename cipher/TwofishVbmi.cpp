@@ -385,7 +385,9 @@ VELLOQUIN_AVX512 __attribute__((noinline)) void clearVectorRegisters() noexcept 
                    "k4", "k5", "k6", "k7");
 }
 
-__attribute__((noinline)) void wipeKernelFrame() noexcept {
+// Not instrumented by the address sanitizer, whose guard zones around
+// `frame` would be left unwritten.
+__attribute__((noinline, no_sanitize_address)) void wipeKernelFrame() noexcept {
     std::uint8_t frame[kKernelFrame];
     secureWipe(frame, sizeof frame);
 }
