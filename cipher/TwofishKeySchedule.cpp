@@ -2,8 +2,11 @@
 #include "TwofishKeySchedule.h"
 
 #include "SecureWipe.h"
+#include "TablePathCount.h"
+#include "TwofishKernel.h"
 #include "TwofishRounds.h"
 #include "TwofishTables.h"
+#include "TwofishVbmi.h"
 
 #include <bit>
 
@@ -49,11 +52,12 @@ std::uint32_t h(std::uint32_t x, const std::uint32_t* keyWords, int k) {
 }
 
 // One step of the Reed-Solomon remainder over GF(2^8) with the generator
-// polynomial x^8+x^6+x^3+x^2+1.
+// polynomial x^8+x^6+x^3+x^2+1. The reductions are masks, not branches on
+// key bits.
 std::uint32_t rsStep(std::uint32_t r) {
     const std::uint32_t b = r >> 24;
-    const std::uint32_t g2 = ((b << 1) ^ ((b & 0x80) ? 0x14D : 0)) & 0xFF;
-    const std::uint32_t g3 = ((b >> 1) ^ ((b & 1) ? 0xA6 : 0)) ^ g2;
+    const std::uint32_t g2 = ((b << 1) ^ ((0u - (b >> 7)) & 0x14D)) & 0xFF;
+    const std::uint32_t g3 = ((b >> 1) ^ ((0u - (b & 1)) & 0xA6)) ^ g2;
     return (r << 8) ^ (g3 << 24) ^ (g2 << 16) ^ (g3 << 8) ^ b;
 }
 
@@ -83,23 +87,40 @@ int keyLengthBits(TKeySize keySize) {
 
 } // namespace
 
-void InitKey(KeySchedule& schedule, TKeySize keySize, const std::uint8_t* key, std::size_t length) {
+int PrepareKeyWords(KeySchedule& schedule, TKeySize keySize, const std::uint8_t* key, std::size_t length,
+                    std::uint32_t (&even)[4], std::uint32_t (&odd)[4]) noexcept {
     std::uint8_t keyBlock[32] = {};
     std::memcpy(keyBlock, key, length < sizeof keyBlock ? length : sizeof keyBlock);
 
     schedule.KeyLengthBits = keyLengthBits(keySize);
     const int k = schedule.KeyLengthBits / 64;
-
-    std::uint32_t even[4] = {};
-    std::uint32_t odd[4] = {};
+    for (int i = 0; i < 4; ++i) {
+        even[i] = 0;
+        odd[i] = 0;
+        schedule.SBoxKeys[static_cast<std::size_t>(i)] = 0;
+    }
     for (int i = 0; i < k; ++i) {
         even[i] = rounds::loadWord(keyBlock + 8 * i);
         odd[i] = rounds::loadWord(keyBlock + 8 * i + 4);
-        schedule.SBoxKeys[k - 1 - i] = reedSolomon(even[i], odd[i]);
+        schedule.SBoxKeys[static_cast<std::size_t>(k - 1 - i)] = reedSolomon(even[i], odd[i]);
     }
-    for (int i = k; i < 4; ++i) {
-        schedule.SBoxKeys[i] = 0;
+    secureWipe(keyBlock, sizeof keyBlock);
+    return k;
+}
+
+void InitKey(KeySchedule& schedule, TKeySize keySize, const std::uint8_t* key, std::size_t length) {
+    if (activeKernel() == Kernel::Avx512) {
+        vbmi::InitKey(schedule, keySize, key, length);
+    } else {
+        InitKeyWithTables(schedule, keySize, key, length);
     }
+}
+
+void InitKeyWithTables(KeySchedule& schedule, TKeySize keySize, const std::uint8_t* key, std::size_t length) {
+    CountTablePathCall();
+    std::uint32_t even[4];
+    std::uint32_t odd[4];
+    const int k = PrepareKeyWords(schedule, keySize, key, length, even, odd);
 
     constexpr std::uint32_t rho = 0x01010101;
     for (std::uint32_t i = 0; i < 20; ++i) {
@@ -116,18 +137,19 @@ void InitKey(KeySchedule& schedule, TKeySize keySize, const std::uint8_t* key, s
         }
     }
 
-    secureWipe(keyBlock, sizeof keyBlock);
     secureWipe(even, sizeof even);
     secureWipe(odd, sizeof odd);
 }
 
 void EncryptBlock(const KeySchedule& schedule, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    CountTablePathCall();
     rounds::Words block[1] = {rounds::load(in)};
     rounds::encryptRounds<1>(schedule, block);
     rounds::store(out, block[0]);
 }
 
 void DecryptBlock(const KeySchedule& schedule, const std::uint8_t* in, std::uint8_t* out) noexcept {
+    CountTablePathCall();
     rounds::Words block[1] = {rounds::load(in)};
     rounds::decryptRounds<1>(schedule, block);
     rounds::store(out, block[0]);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TwofishModes.h"
 
+#include "TablePathCount.h"
 #include "TwofishKernel.h"
 #include "TwofishRounds.h"
 #include "TwofishVbmi.h"
@@ -35,12 +36,21 @@ static_assert(vbmi::Blocks == wide::Blocks);
 // registers once per call rather than once per group.
 template <bool Encrypt> void wideGroups(const KeySchedule& ks, std::uint8_t* data, std::size_t groups) noexcept {
     if (activeKernel() == Kernel::Avx512) {
-        Encrypt ? vbmi::Encrypt(ks, data, data, groups) : vbmi::Decrypt(ks, data, data, groups);
+        Encrypt ? vbmi::Encrypt(ks, data, data, groups * vbmi::Blocks)
+                : vbmi::Decrypt(ks, data, data, groups * vbmi::Blocks);
         return;
     }
+    CountTablePathCall();
     for (std::size_t group = 0; group < groups; ++group) {
         std::uint8_t* blocks = data + 16 * wide::Blocks * group;
         Encrypt ? wide::Encrypt16(ks, blocks, blocks) : wide::Decrypt16(ks, blocks, blocks);
+    }
+}
+
+// Blocks from `next` to `blocks` go through the table rounds.
+void countTableRounds(std::size_t next, std::size_t blocks) noexcept {
+    if (next < blocks) {
+        CountTablePathCall();
     }
 }
 
@@ -48,13 +58,21 @@ template <bool Encrypt> void wideGroups(const KeySchedule& ks, std::uint8_t* dat
 // time, next to a copy of their ciphertext on the stack.
 constexpr std::size_t kWideBatch = 16 * wide::Blocks;
 
+// With the AVX-512 kernel every block goes through it, a short last group
+// padded, so that ECB (and with it the protected format's counter blocks, hash
+// key and tag masks) never reads a key-dependent table.
 template <bool Encrypt> void ecb(const KeySchedule& ks, std::uint8_t* data, std::size_t blocks) noexcept {
+    if (activeKernel() == Kernel::Avx512) {
+        Encrypt ? vbmi::Encrypt(ks, data, data, blocks) : vbmi::Decrypt(ks, data, data, blocks);
+        return;
+    }
     std::size_t i = 0;
     if (wideKernel()) {
         const std::size_t groups = blocks / wide::Blocks;
         wideGroups<Encrypt>(ks, data, groups);
         i = groups * wide::Blocks;
     }
+    countTableRounds(i, blocks);
     for (; i + kLanes <= blocks; i += kLanes) {
         Words lanes[kLanes];
         for (int j = 0; j < kLanes; ++j) {
@@ -74,6 +92,7 @@ template <bool Encrypt> void ecb(const KeySchedule& ks, std::uint8_t* data, std:
 
 // C = E(P xor R); R = C. Each block needs the previous one: no interleaving.
 void cbcEncrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
+    countTableRounds(0, blocks);
     Words state[1] = {load(chain)};
     for (std::size_t i = 0; i < blocks; ++i) {
         state[0] = xorWords(state[0], load(data + 16 * i));
@@ -102,6 +121,7 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
             i += count;
         }
     }
+    countTableRounds(i, blocks);
     for (; i + kLanes <= blocks; i += kLanes) {
         Words cipher[kLanes];
         Words lanes[kLanes];
@@ -128,6 +148,7 @@ void cbcDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
 
 // C = P xor E(R); R = C.
 void cfbEncrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
+    countTableRounds(0, blocks);
     Words state[1] = {load(chain)};
     for (std::size_t i = 0; i < blocks; ++i) {
         rounds::encryptRounds<1>(ks, state);
@@ -157,6 +178,7 @@ void cfbDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
             i += count;
         }
     }
+    countTableRounds(i, blocks);
     for (; i + kLanes <= blocks; i += kLanes) {
         Words cipher[kLanes];
         Words lanes[kLanes];
@@ -185,6 +207,7 @@ void cfbDecrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, 
 
 // Out = In xor E(R); R = E(R). The same in both directions.
 void ofbCrypt(const KeySchedule& ks, std::uint8_t* chain, std::uint8_t* data, std::size_t blocks) noexcept {
+    countTableRounds(0, blocks);
     Words state[1] = {load(chain)};
     for (std::size_t i = 0; i < blocks; ++i) {
         rounds::encryptRounds<1>(ks, state);
