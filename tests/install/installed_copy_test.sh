@@ -62,8 +62,9 @@ completion=$prefix/share/bash-completion/completions/velloquin-cli
 [ -s "$prefix/share/zsh/vendor-completions/_velloquin-cli" ] || fail "no zsh completion"
 [ -s "$prefix/share/fish/vendor_completions.d/velloquin-cli.fish" ] || fail "no fish completion"
 completes() {
-    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _velloquin_cli; echo "${COMPREPLY[*]}"' \
-        completion "$completion" "$@"
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        _velloquin_cli; echo "${COMPREPLY[*]}"' completion "$completion" "$@"
 }
 [ "$(completes velloquin-cli enc)" = "encrypt-file encrypt-text" ] || fail "bash completes enc to: $(completes velloquin-cli enc)"
 [ "$(completes velloquin-cli extract --)" = "--password-file --key-file --help --special-file --decrypt-password-file --quiet --progress" ] ||
