@@ -24,6 +24,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 app=org.velloquin.Velloquin
 
 desktop-file-validate "$prefix/share/applications/$app.desktop"
+grep -qx 'Exec=velloquin %F' "$prefix/share/applications/$app.desktop" || fail "the menu entry passes no files"
+grep -q '^MimeType=.*application/x-velloquin-protected;' "$prefix/share/applications/$app.desktop" ||
+    fail "the menu entry does not open protected files"
+# A protected file is known by its first bytes, whatever its name.
+update-mime-database "$prefix/share/mime" || fail "the file type description is not valid"
+printf '\x89VLQ\r\n\x1a\n\x01 and the rest' >"$work/letter"
+type=$(XDG_DATA_HOME=$work/no-data XDG_DATA_DIRS=$prefix/share:/usr/share gio info -a standard::content-type "$work/letter")
+[[ "$type" == *"standard::content-type: application/x-velloquin-protected"* ]] || fail "a protected file is taken for: $type"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app.metainfo.xml" ||
     fail "the AppStream release is not $version"
