@@ -56,6 +56,7 @@ protected:
         std::vector<std::string> words = {(m_folder / "velloquin").string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
+        argv.reserve(words.size() + 1);
         for (auto& word : words) {
             argv.push_back(word.data());
         }
