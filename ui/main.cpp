@@ -88,28 +88,24 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &velloquin::desktop::TTerminationSignals::terminationRequested, &window,
                      &velloquin::ui::TForm1::closeWithoutQuestions);
     velloquin::desktop::TTrayIcon tray(&window);
-    // Files are opened from the event loop: an error box must neither come
-    // before the window nor hold up the answer a later start waits for.
-    const auto openLater = [&window](const QStringList& files) {
-        QMetaObject::invokeMethod(
-            &window,
-            [&window, files] {
-                for (const QString& file : files) {
-                    window.openGivenFile(file);
-                }
-            },
-            Qt::QueuedConnection);
-    };
     // The running copy opens the files it is handed and comes forward, unless
-    // it is hidden to the tray.
-    QObject::connect(runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window,
-                     [&window, &tray, openLater](const QStringList& arguments) {
-                         openLater(velloquin::desktop::handedOverFiles(arguments.mid(1)));
-                         if (!tray.hiddenToTray()) {
-                             velloquin::desktop::bringForward(&window);
-                         }
-                     });
+    // it is hidden to the tray. Queued: an error box must not hold up the
+    // answer the later start waits for.
+    QObject::connect(
+        runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window,
+        [&window, &tray](const QStringList& arguments) {
+            for (const QString& file : velloquin::desktop::handedOverFiles(arguments.mid(1))) {
+                window.openGivenFile(file);
+            }
+            if (!tray.hiddenToTray()) {
+                velloquin::desktop::bringForward(&window);
+            }
+        },
+        Qt::QueuedConnection);
     window.show();
-    openLater(files);
+    // After show(), so that an error box has the window as its owner.
+    for (const QString& file : files) {
+        window.openGivenFile(file);
+    }
     return QApplication::exec();
 }
