@@ -27,9 +27,10 @@ int main(int argc, char** argv) {
     if (given("--help") || given("-h")) {
         std::printf("Usage: velloquin [--version] [--help] [--] [FILE]...\n"
                     "Encrypts and decrypts texts and files with Twofish, and hides a text in a copy of any file.\n"
-                    "Starts the window and opens each FILE: a text file in the editor, any other file\n"
-                    "(binary, or too large or with too long lines for the editor) on the File page.\n"
+                    "Starts the window and opens each FILE: text in the editor, any other file\n"
+                    "(binary, over 64 MiB, or with a line too long for the editor) on the File page.\n"
                     "A second start hands its files to the running window and brings it forward.\n"
+                    "The desktop opens protected files (application/x-velloquin-protected) with it.\n"
                     "\n"
                     "  --version  print the version and quit\n"
                     "  --help     print this text and quit\n"
