@@ -70,7 +70,6 @@ TEST(CliNarrowTerminalTest, TheProgressLineLeavesNothingBehindOnA30ColumnTermina
     writeFile(folder / "password", "s3cret\n");
     writeFile(folder / "key", "key\n");
     {
-        // Large enough for a few redraws.
         std::ofstream big(folder / "big", std::ios::binary);
         big.seekp(256LL * 1024 * 1024 - 1);
         big.put('\0');
@@ -78,9 +77,11 @@ TEST(CliNarrowTerminalTest, TheProgressLineLeavesNothingBehindOnA30ColumnTermina
     const auto quoted = [&folder](const std::string& name) {
         return "'" + (folder / name).string() + "'";
     };
-    const std::string command = std::string("'") + VELLOQUIN_CLI_PATH + "' encrypt-file --password-file " +
-                                quoted("password") + " --key-file " + quoted("key") + " " + quoted("big") + " " +
-                                quoted("enc") + "; echo \"ended $?\"; exec sleep 600";
+    // The portable kernel, the slowest, leaves time for redraws on any processor.
+    const std::string command = std::string("VELLOQUIN_CIPHER_KERNEL=portable '") + VELLOQUIN_CLI_PATH +
+                                "' encrypt-file --password-file " + quoted("password") + " --key-file " +
+                                quoted("key") + " " + quoted("big") + " " + quoted("enc") +
+                                "; echo \"ended $?\"; exec sleep 600";
     PrivateTmux tmux((folder / "tmux").string());
     ASSERT_TRUE(tmux.start(command, 30, 12));
 
