@@ -2,7 +2,9 @@
 #include "TerminalProgress.h"
 
 #include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 namespace velloquin::cli {
@@ -18,6 +20,16 @@ std::string durationText(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%ld:%02ld", whole / 60, whole % 60);
     return text;
+}
+
+// The terminal's width in columns, or 0 when standard error is no terminal
+// or does not tell. Asked at every redraw, so a resized window is followed.
+std::size_t terminalColumns() {
+    winsize size{};
+    if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) != 0) {
+        return 0;
+    }
+    return size.ws_col;
 }
 
 } // namespace
@@ -58,7 +70,7 @@ bool TTerminalProgress::operator()(std::uint64_t done, std::uint64_t total) {
 void TTerminalProgress::draw(std::uint64_t done, std::uint64_t total) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
     const double speed = seconds > 0 ? static_cast<double>(done) / seconds : 0;
-    std::string line = kEraseLine;
+    std::string line;
     if (total > 0) {
         char percent[16];
         std::snprintf(percent, sizeof percent, "%3d%%  ",
@@ -71,6 +83,14 @@ void TTerminalProgress::draw(std::uint64_t done, std::uint64_t total) {
     if (total > 0 && speed > 0 && done <= total) {
         line += "  " + durationText(static_cast<double>(total - done) / speed) + " left";
     }
+    // A line as wide as the terminal, or wider, wraps: the next redraw would
+    // go back only to the start of its last row and leave the others behind.
+    // The line is plain ASCII, so bytes are columns.
+    const std::size_t columns = terminalColumns();
+    if (columns > 0 && line.size() >= columns) {
+        line.resize(columns - 1);
+    }
+    line.insert(0, kEraseLine);
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     m_drawn = true;

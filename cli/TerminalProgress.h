@@ -9,8 +9,8 @@ namespace velloquin::cli {
 
 // One line of progress on standard error for a long command: percent, bytes
 // done, speed and time left, redrawn at most ten times a second and erased
-// at the end. Silent unless enabled: by default only when standard error is
-// a terminal, so nothing changes when it goes to a pipe or a file.
+// at the end; cut to the terminal's width so that it never wraps. Silent unless enabled: by default only when standard
+// error is a terminal, so nothing changes when it goes to a pipe or a file.
 class TTerminalProgress {
 public:
     explicit TTerminalProgress(bool enabled);

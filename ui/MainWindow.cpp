@@ -397,6 +397,10 @@ void TForm1::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
+void TForm1::openGivenFile(const QString& path) {
+    run([this, path] { m_documents->openGivenFile(path); });
+}
+
 void TForm1::dropEvent(QDropEvent* event) {
     const QStringList paths = droppedPaths(event);
     event->acceptProposedAction();

@@ -46,6 +46,9 @@ public:
     // with nothing written, and no question is asked.
     void closeWithoutQuestions();
     TExtractPage* extractPage() const { return m_extractPage; }
+    // A file named on the command line: text goes to the editor, any other
+    // file to the File page. An error is shown in a message box.
+    void openGivenFile(const QString& path);
 
 signals:
     // Sent once, when the close steps have run: the program ends here.

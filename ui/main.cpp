@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ApplicationStyle.h"
+#include "CommandLineFiles.h"
 #include "MainWindow.h"
 #include "ProcessPrivacy.h"
 #include "ProgramFolder.h"
@@ -24,12 +25,16 @@ int main(int argc, char** argv) {
         return std::find(argv + 1, argv + argc, option) != argv + argc;
     };
     if (given("--help") || given("-h")) {
-        std::printf("Usage: velloquin [--version] [--help]\n"
+        std::printf("Usage: velloquin [--version] [--help] [--] [FILE]...\n"
                     "Encrypts and decrypts texts and files with Twofish, and hides a text in a copy of any file.\n"
-                    "Starts the window; a second start brings the running one forward.\n"
+                    "Starts the window and opens each FILE: text in the editor, any other file\n"
+                    "(binary, over 64 MiB, or with a line too long for the editor) on the File page.\n"
+                    "A second start hands its files to the running window and brings it forward.\n"
+                    "The desktop opens protected files (application/x-velloquin-protected) with it.\n"
                     "\n"
                     "  --version  print the version and quit\n"
                     "  --help     print this text and quit\n"
+                    "  --         the words after it are files, even those starting with -\n"
                     "\n"
                     "For scripts, see velloquin-cli --help.\n");
         return 0;
@@ -45,13 +50,23 @@ int main(int argc, char** argv) {
     // Lets the desktop match the window with its menu entry and icon.
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velloquin.Velloquin"));
 
-    // A later start hands its command line to the running copy and quits,
-    // writing no settings.
+    // Qt has taken its own options out of the arguments by now.
+    QStringList files;
+    try {
+        files = velloquin::desktop::commandLineFiles(QApplication::arguments().mid(1));
+    } catch (const velloquin::desktop::TUnknownOption& error) {
+        std::fprintf(stderr, "velloquin: %s\nTry 'velloquin --help'.\n", error.what());
+        return 2;
+    }
+
+    // A later start hands its files to the running copy and quits, writing
+    // no settings.
     std::unique_ptr<velloquin::desktop::TRunOnce> runOnce;
     try {
         runOnce =
             std::make_unique<velloquin::desktop::TRunOnce>(QFileInfo(QApplication::applicationFilePath()).fileName());
-        if (runOnce->start(QApplication::arguments()) == velloquin::desktop::TRunOnce::TStart::HandedOver) {
+        if (runOnce->start(QStringList{QApplication::arguments().front()} + files) ==
+            velloquin::desktop::TRunOnce::TStart::HandedOver) {
             return 0;
         }
     } catch (const std::exception& error) {
@@ -74,12 +89,24 @@ int main(int argc, char** argv) {
     QObject::connect(&termination, &velloquin::desktop::TTerminationSignals::terminationRequested, &window,
                      &velloquin::ui::TForm1::closeWithoutQuestions);
     velloquin::desktop::TTrayIcon tray(&window);
-    // The running copy drops the arguments and comes forward, unless it is hidden to the tray.
-    QObject::connect(runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window, [&window, &tray] {
-        if (!tray.hiddenToTray()) {
-            velloquin::desktop::bringForward(&window);
-        }
-    });
+    // The running copy opens the files it is handed and comes forward, unless
+    // it is hidden to the tray. Queued: an error box must not hold up the
+    // answer the later start waits for.
+    QObject::connect(
+        runOnce.get(), &velloquin::desktop::TRunOnce::OnOtherInstance, &window,
+        [&window, &tray](const QStringList& arguments) {
+            for (const QString& file : velloquin::desktop::handedOverFiles(arguments.mid(1))) {
+                window.openGivenFile(file);
+            }
+            if (!tray.hiddenToTray()) {
+                velloquin::desktop::bringForward(&window);
+            }
+        },
+        Qt::QueuedConnection);
     window.show();
+    // After show(), so that an error box has the window as its owner.
+    for (const QString& file : files) {
+        window.openGivenFile(file);
+    }
     return QApplication::exec();
 }

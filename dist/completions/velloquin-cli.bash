@@ -1,52 +1,63 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # bash completion for velloquin-cli: commands, the options of each, settings
-# keys, and file names where a file is expected.
+# keys, and file and folder names where a file is expected. Needs the
+# bash-completion package, whose _filedir quotes names with spaces.
 
 _velloquin_cli() {
-    local current=${COMP_WORDS[COMP_CWORD]}
-    local previous=${COMP_WORDS[COMP_CWORD-1]}
-    local commands="encrypt-file decrypt-file encrypt-text decrypt-text hide extract settings"
-    local command="" word
-    for word in "${COMP_WORDS[@]:1:COMP_CWORD-1}"; do
-        case $word in
-            -*) ;;
-            *) command=$word; break ;;
-        esac
+    local cur prev words cword
+    _init_completion || return
+
+    local file_options="--password-file --key-file --special-file --decrypt-password-file"
+    local command="" word i options_ended=""
+    local -a operands=()
+    # The command is the first operand; a file option's value is none.
+    for ((i = 1; i < cword; i++)); do
+        word=${words[i]}
+        if [[ -z $options_ended && $word == -- ]]; then
+            options_ended=1
+        elif [[ -z $options_ended && $word == -?* ]]; then
+            [[ " $file_options " == *" $word "* ]] && ((i++))
+        elif [[ -z $command ]]; then
+            command=$word
+        else
+            operands+=("$word")
+        fi
     done
 
-    case $previous in
-        --password-file|--key-file|--special-file|--decrypt-password-file)
-            COMPREPLY=($(compgen -f -- "$current"))
-            return
-            ;;
-    esac
+    if [[ -z $options_ended && " $file_options " == *" $prev "* ]]; then
+        _filedir
+        return
+    fi
 
     if [[ -z $command ]]; then
-        COMPREPLY=($(compgen -W "$commands --help --version" -- "$current"))
+        COMPREPLY=($(compgen -W "encrypt-file decrypt-file encrypt-text decrypt-text hide extract settings
+            --help --version" -- "$cur"))
         return
     fi
 
     local options="--password-file --key-file --help"
     case $command in
-        encrypt-file) options="$options --protected --quiet --progress" ;;
-        decrypt-file) options="$options --compatible --quiet --progress" ;;
-        encrypt-text) options="$options --protected" ;;
-        hide) options="$options --protected --special-file --quiet --progress" ;;
-        extract) options="$options --special-file --decrypt-password-file --quiet --progress" ;;
+        encrypt-file) options+=" --protected --quiet --progress" ;;
+        decrypt-file) options+=" --compatible --quiet --progress" ;;
+        encrypt-text) options+=" --protected" ;;
+        decrypt-text) ;;
+        hide) options+=" --protected --special-file --quiet --progress" ;;
+        extract) options+=" --special-file --decrypt-password-file --quiet --progress" ;;
         settings)
-            if [[ $previous == settings ]]; then
-                COMPREPLY=($(compgen -W "get set list" -- "$current"))
-            elif [[ $previous == get || $previous == set ]]; then
-                COMPREPLY=($(compgen -W "ep dp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$current"))
+            if ((${#operands[@]} == 0)); then
+                COMPREPLY=($(compgen -W "get set list" -- "$cur"))
+            elif ((${#operands[@]} == 1)) && [[ ${operands[0]} == get || ${operands[0]} == set ]]; then
+                COMPREPLY=($(compgen -W "ep dp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$cur"))
             fi
             return
             ;;
+        *) return ;;
     esac
-    if [[ $current == -* ]]; then
-        COMPREPLY=($(compgen -W "$options" -- "$current"))
+    if [[ -z $options_ended && $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "$options" -- "$cur"))
     else
-        COMPREPLY=($(compgen -f -- "$current"))
+        _filedir
     fi
 }
 
-complete -o filenames -F _velloquin_cli velloquin-cli
+complete -F _velloquin_cli velloquin-cli

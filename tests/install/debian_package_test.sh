@@ -36,6 +36,7 @@ dpkg-deb -c "$package" | awk '{ print $6 }' >"$work/contents"
 for path in ./usr/bin/velloquin ./usr/bin/velloquin-cli \
     ./usr/share/applications/org.velloquin.Velloquin.desktop \
     ./usr/share/metainfo/org.velloquin.Velloquin.metainfo.xml \
+    ./usr/share/mime/packages/org.velloquin.Velloquin.xml \
     ./usr/share/icons/hicolor/scalable/apps/org.velloquin.Velloquin.svg \
     ./usr/share/icons/hicolor/48x48/apps/org.velloquin.Velloquin.png \
     ./usr/share/man/man1/velloquin-cli.1.gz ./usr/share/man/man1/velloquin.1.gz \

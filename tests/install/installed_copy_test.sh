@@ -24,6 +24,14 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 app=org.velloquin.Velloquin
 
 desktop-file-validate "$prefix/share/applications/$app.desktop"
+grep -qx 'Exec=velloquin %F' "$prefix/share/applications/$app.desktop" || fail "the menu entry passes no files"
+grep -q '^MimeType=.*application/x-velloquin-protected;' "$prefix/share/applications/$app.desktop" ||
+    fail "the menu entry does not open protected files"
+# A protected file is known by its first bytes, whatever its name.
+update-mime-database "$prefix/share/mime" || fail "the file type description is not valid"
+printf '\x89VLQ\r\n\x1a\n\x01 and the rest' >"$work/letter"
+type=$(XDG_DATA_HOME=$work/no-data XDG_DATA_DIRS=$prefix/share:/usr/share gio info -a standard::content-type "$work/letter")
+[[ "$type" == *"standard::content-type: application/x-velloquin-protected"* ]] || fail "a protected file is taken for: $type"
 appstreamcli validate --no-net "$prefix/share/metainfo/$app.metainfo.xml"
 grep -q "<release version=\"$version\"" "$prefix/share/metainfo/$app.metainfo.xml" ||
     fail "the AppStream release is not $version"
@@ -62,8 +70,9 @@ completion=$prefix/share/bash-completion/completions/velloquin-cli
 [ -s "$prefix/share/zsh/vendor-completions/_velloquin-cli" ] || fail "no zsh completion"
 [ -s "$prefix/share/fish/vendor_completions.d/velloquin-cli.fish" ] || fail "no fish completion"
 completes() {
-    bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); _velloquin_cli; echo "${COMPREPLY[*]}"' \
-        completion "$completion" "$@"
+    bash -c 'source /usr/share/bash-completion/bash_completion; source "$1"; shift
+        COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1)); COMP_LINE="$*"; COMP_POINT=${#COMP_LINE}
+        _velloquin_cli; echo "${COMPREPLY[*]}"' completion "$completion" "$@"
 }
 [ "$(completes velloquin-cli enc)" = "encrypt-file encrypt-text" ] || fail "bash completes enc to: $(completes velloquin-cli enc)"
 [ "$(completes velloquin-cli extract --)" = "--password-file --key-file --help --special-file --decrypt-password-file --quiet --progress" ] ||

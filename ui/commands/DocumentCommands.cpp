@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <stdexcept>
 
 namespace velloquin::ui {
 
@@ -45,10 +46,26 @@ void TDocumentCommands::mnuOpenClick() {
     if (!path) {
         return;
     }
-    m_recentFiles.Add(localPath(*path), 0);
-    if (isTextDocument(*path) && loadIntoEditor(*path)) {
-        m_context.statusPane->setText(fileNameOf(*path) + QStringLiteral(" loaded..."));
-        becomeTheDocument(*path);
+    open(*path, isTextDocument(*path));
+}
+
+void TDocumentCommands::openGivenFile(const QString& path) {
+    // Unlike a dialog's choice, a name from the command line may be wrong; it
+    // is refused before it reaches the recent files.
+    const QFileInfo file(path);
+    if (!file.isFile()) {
+        throw std::runtime_error("Cannot open file " + path.toStdString() +
+                                 (file.isDir() ? " (Is a directory)" : " (No such file or directory)"));
+    }
+    // Its name does not matter: the editor takes any file it can load.
+    open(path, true);
+}
+
+void TDocumentCommands::open(const QString& path, bool forTheEditor) {
+    m_recentFiles.Add(localPath(path), 0);
+    if (forTheEditor && loadIntoEditor(path)) {
+        m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" loaded..."));
+        becomeTheDocument(path);
         return;
     }
     // A file the editor did not load never becomes the document, so that Save
@@ -56,7 +73,7 @@ void TDocumentCommands::mnuOpenClick() {
     const QString status = m_context.statusPane->text();
     m_context.editor->replaceText(QString());
     m_context.statusPane->setText(status);
-    m_context.filePage->inputField()->setText(*path);
+    m_context.filePage->inputField()->setText(path);
     showPageOf(m_context.pages, m_context.filePage);
     m_context.filePage->outputField()->setFocus();
 }

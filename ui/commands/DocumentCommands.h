@@ -26,10 +26,16 @@ public:
     void mnuSaveAsClick();
     void MRU1Click(const QString& path);
     void DropFiles(const QStringList& paths);
+    // Opens a file named on the command line as Open would, except that the
+    // editor takes any file it can load, whatever its name; the others go to
+    // the File page. Throws std::runtime_error when `path` is not a file.
+    void openGivenFile(const QString& path);
 
     const QString& CurrentFileName() const { return m_currentFileName; }
 
 private:
+    // Open's steps once the file is chosen; `forTheEditor`: the editor may take it.
+    void open(const QString& path, bool forTheEditor);
     // Loads `path` into the editor; a file that is not for the editor goes to
     // the File page's input field instead. True when the editor took it.
     bool loadIntoEditor(const QString& path);
