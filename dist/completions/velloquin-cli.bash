@@ -19,6 +19,11 @@ _velloquin_cli() {
             COMPREPLY=($(compgen -f -- "$current"))
             return
             ;;
+        --accept-cost)
+            # MIB,PASSES: nothing to complete.
+            COMPREPLY=()
+            return
+            ;;
     esac
 
     if [[ -z $command ]]; then
@@ -29,7 +34,8 @@ _velloquin_cli() {
     local options="--password-file --key-file --help"
     case $command in
         encrypt-file) options="$options --protected --quiet --progress" ;;
-        decrypt-file) options="$options --compatible --quiet --progress" ;;
+        decrypt-file) options="$options --compatible --accept-cost --quiet --progress" ;;
+        decrypt-text) options="$options --accept-cost" ;;
         encrypt-text) options="$options --protected" ;;
         hide) options="$options --protected --special-file --quiet --progress" ;;
         extract) options="$options --special-file --decrypt-password-file --quiet --progress" ;;
