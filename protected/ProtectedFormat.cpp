@@ -33,10 +33,6 @@ constexpr std::size_t kSaltAt = 24;
 constexpr std::size_t kCommitmentAt = 40;
 static_assert(kSaltAt + kSaltSize == kCommitmentAt && kCommitmentAt + kCommitmentSize == kHeaderSize);
 
-std::string mebibytes(std::uint32_t memoryKiB) {
-    return std::to_string((static_cast<std::uint64_t>(memoryKiB) + 1023) / 1024) + " MiB";
-}
-
 } // namespace
 
 bool exceedsLimit(const Argon2Cost& cost, const Argon2Cost& limit) noexcept {
@@ -126,15 +122,29 @@ std::array<std::uint8_t, kNonceSize> chunkNonce(std::uint64_t index, bool last) 
 
 namespace velloquin {
 
+namespace {
+
+// Memory as the user gives it to --accept-cost: whole MiB, rounded up.
+std::string mebibytes(std::uint32_t memoryKiB) {
+    return std::to_string((static_cast<std::uint64_t>(memoryKiB) + 1023) / 1024);
+}
+
+std::string passes(std::uint32_t count) {
+    return std::to_string(count) + (count == 1 ? " pass" : " passes");
+}
+
+std::string costAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit) {
+    return "This input asks for " + mebibytes(cost.memoryKiB) + " MiB and " + passes(cost.passes) +
+           " to derive its key from the password, more than the " + mebibytes(limit.memoryKiB) + " MiB and " +
+           passes(limit.passes) +
+           " accepted without asking. Read it only if you trust where it comes from, and then accept that cost "
+           "(in velloquin-cli: --accept-cost " +
+           mebibytes(cost.memoryKiB) + "," + std::to_string(cost.passes) + ").";
+}
+
+} // namespace
+
 ECostAboveLimit::ECostAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit)
-    : EProtectedFormatError("This input asks for " + protected_format::mebibytes(cost.memoryKiB) + " and " +
-                            std::to_string(cost.passes) +
-                            " passes to derive its key from the password, more than the " +
-                            protected_format::mebibytes(limit.memoryKiB) + " and " + std::to_string(limit.passes) +
-                            " passes accepted without asking. Read it only if you trust where it comes from, and "
-                            "then accept that cost (in velloquin-cli: --accept-cost " +
-                            std::to_string((static_cast<std::uint64_t>(cost.memoryKiB) + 1023) / 1024) + "," +
-                            std::to_string(cost.passes) + ")."),
-      m_cost(cost) {}
+    : EProtectedFormatError(costAboveLimit(cost, limit)), m_cost(cost) {}
 
 } // namespace velloquin

@@ -175,7 +175,7 @@ TEST(ProtectedCostLimit, ACostAboveTheLimitIsRefusedBeforeAnyDerivation) {
     };
     const Case cases[] = {
         {{kMaxMemoryKiB, kMaxPasses, 1}, "asks for 4096 MiB and 64 passes"},
-        {{kDefaultCostLimit.memoryKiB + 1, 1, 1}, "asks for 257 MiB and 1 passes"},
+        {{kDefaultCostLimit.memoryKiB + 1, 1, 1}, "asks for 257 MiB and 1 pass "},
         {{1024, kDefaultCostLimit.passes + 1, 1}, "asks for 1 MiB and 9 passes"},
     };
     for (const Case& c : cases) {
