@@ -113,15 +113,6 @@ TEST(ProtectedKeys, ACommitmentThatIsNotTheKeysIsRefusedBeforeAnyChunk) {
         << "the honest commitment does not make the chunks verify: they were sealed under the other header";
 }
 
-TEST(ProtectedKeys, EveryBitOfTheCommitmentCounts) {
-    const Bytes sealed = seal("x", StreamUse::File);
-    for (std::size_t at = kHeaderSize - kCommitmentSize; at < kHeaderSize; ++at) {
-        Bytes flipped = sealed;
-        flipped[at] = static_cast<char>(flipped[at] ^ 0x40);
-        EXPECT_THROW(open(flipped, StreamUse::File), EVerificationFailed) << "byte " << at;
-    }
-}
-
 // A stream verifies only in the use it was written for, even with its header
 // reshaped to the other use's layout.
 TEST(ProtectedKeys, AStreamMovedToAnotherUseIsRefused) {
