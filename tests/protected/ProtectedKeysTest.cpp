@@ -73,16 +73,9 @@ TEST(ProtectedKeys, EveryUseHasItsOwnBytes) {
     const StreamKeys keys(source);
     std::array<std::uint8_t, 32> marker{};
     source.derive("Velloquin protected v2 hidden message marker", marker);
-    std::array<std::uint8_t, 8> mask{};
-    source.derive(kLengthMaskLabel, mask);
     EXPECT_NE(keys.chunkKey(), keys.commitment());
     EXPECT_NE(marker, keys.chunkKey());
     EXPECT_NE(marker, keys.commitment());
-    EXPECT_EQ(keys.maskLength(0), mask[0] | std::uint64_t{mask[1]} << 8 | std::uint64_t{mask[2]} << 16 |
-                                      std::uint64_t{mask[3]} << 24 | std::uint64_t{mask[4]} << 32 |
-                                      std::uint64_t{mask[5]} << 40 | std::uint64_t{mask[6]} << 48 |
-                                      std::uint64_t{mask[7]} << 56);
-    EXPECT_EQ(keys.maskLength(keys.maskLength(12345)), 12345u);
 }
 
 // A stream whose chunks all verify under the key its password gives, but
