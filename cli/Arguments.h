@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,6 +13,12 @@ namespace velloquin::cli {
 class UsageError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// What --accept-cost names.
+struct AcceptedCost {
+    std::uint32_t mebibytes = 0;
+    std::uint32_t passes = 0;
 };
 
 struct Arguments {
@@ -27,6 +34,10 @@ struct Arguments {
     // like a protected file.
     bool protectedFormat = false;
     bool compatibleFormat = false;
+    // --accept-cost MIB,PASSES: decrypt-file and decrypt-text read protected
+    // inputs that ask for up to this much memory and these passes, beyond
+    // what they accept without being asked.
+    std::optional<AcceptedCost> acceptCost;
     // --quiet and --progress: never, or always, the progress line on standard error.
     bool quiet = false;
     bool progress = false;

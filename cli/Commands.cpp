@@ -16,6 +16,8 @@
 #include "Twofish.h"
 #include "WholeFile.h"
 
+#include <algorithm>
+
 namespace velloquin::cli {
 
 namespace {
@@ -28,14 +30,29 @@ void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_vie
     prepareProgramCipher(cipher, key.view(), password.view());
 }
 
-// --protected and --compatible belong to some commands only.
-void refuseFormatOptions(const Arguments& arguments, bool takesProtected, bool takesCompatible) {
+// --protected, --compatible and --accept-cost belong to some commands only.
+void refuseFormatOptions(const Arguments& arguments, bool takesProtected, bool takesCompatible,
+                         bool takesAcceptCost = false) {
     if (arguments.protectedFormat && !takesProtected) {
         throw UsageError("--protected is an option of encrypt-file, encrypt-text and hide only");
+    }
+    if (arguments.acceptCost && !takesAcceptCost) {
+        throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
     }
     if (arguments.compatibleFormat && !takesCompatible) {
         throw UsageError("--compatible is an option of decrypt-file only");
     }
+}
+
+// The most a protected input may ask for: what is accepted without asking,
+// raised to what --accept-cost names.
+protected_format::Argon2Cost costLimitOf(const Arguments& arguments) {
+    protected_format::Argon2Cost limit = protected_format::kDefaultCostLimit;
+    if (arguments.acceptCost) {
+        limit.memoryKiB = std::max(limit.memoryKiB, arguments.acceptCost->mebibytes * 1024);
+        limit.passes = std::max(limit.passes, arguments.acceptCost->passes);
+    }
+    return limit;
 }
 
 std::string textInputPath(const Arguments& arguments) {
@@ -100,14 +117,14 @@ void encryptFile(const Arguments& arguments) {
 }
 
 void decryptFile(const Arguments& arguments) {
-    refuseFormatOptions(arguments, false, true);
+    refuseFormatOptions(arguments, false, true, true);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
     const std::string output = fileOperand(arguments, 1, "/dev/stdout");
     InputFile input(fileOperand(arguments, 0, "/dev/stdin"));
     if (!arguments.compatibleFormat && startsProtected(input)) {
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
         TTerminalProgress progress(showsProgress(arguments));
-        decryptProtectedFile(input, output, password.view(), progressOf(progress));
+        decryptProtectedFile(input, output, password.view(), progressOf(progress), costLimitOf(arguments));
         return;
     }
     TTwofish cipher;
@@ -130,11 +147,11 @@ void encryptText(const Arguments& arguments) {
 }
 
 void decryptText(const Arguments& arguments) {
-    refuseFormatOptions(arguments, false, false);
+    refuseFormatOptions(arguments, false, false, true);
     const SecretString text = readTextInput(arguments);
     if (isProtectedText(text)) {
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
-        const SecretString plain = decryptProtectedText(text, password.view());
+        const SecretString plain = decryptProtectedText(text, password.view(), costLimitOf(arguments));
         writeWholeFile(textOutputPath(arguments), {plain.data(), plain.size()});
         return;
     }
@@ -175,6 +192,14 @@ constexpr std::string_view kProtectedLine =
     "                        alone (Argon2id), Twofish-256 in GCM, every byte\n"
     "                        verified; the cipher key plays no part\n";
 
+constexpr std::string_view kAcceptCostLines =
+    "  --accept-cost MIB,PASSES\n"
+    "                        read a protected input that asks for up to MIB MiB of\n"
+    "                        memory and PASSES passes to derive its key (without\n"
+    "                        it, at most 256 MiB and 8 passes; new encryptions ask\n"
+    "                        for 64 MiB and 3); the cost is paid before anything is\n"
+    "                        verified, so accept it only for an input you trust\n";
+
 constexpr std::string_view kCompatibleLine =
     "  --compatible          read INPUT in the compatible format even when it begins\n"
     "                        like a protected file\n";
@@ -188,9 +213,10 @@ std::string options(std::initializer_list<std::string_view> parts) {
 }
 
 const std::string kEncryptTextOptions = options({kProtectedLine, kSecretLines, kHelpOnly});
-const std::string kDecryptTextOptions = options({kSecretLines, kHelpOnly});
+const std::string kDecryptTextOptions = options({kAcceptCostLines, kSecretLines, kHelpOnly});
 const std::string kEncryptFileOptions = options({kProtectedLine, kSecretLines, kProgressLines, kHelpOnly});
-const std::string kDecryptFileOptions = options({kCompatibleLine, kSecretLines, kProgressLines, kHelpOnly});
+const std::string kDecryptFileOptions =
+    options({kCompatibleLine, kAcceptCostLines, kSecretLines, kProgressLines, kHelpOnly});
 const std::string kHideOptions = options({kProtectedLine, kHidingLines, kProgressLines, kHelpOnly});
 const std::string kExtractOptions = options({kHidingLines, kProgressLines, kHelpOnly});
 
@@ -233,7 +259,8 @@ const std::vector<Command>& commands() {
          "Whatever EMBED holds, text or not, extract gives the same bytes back. OUTPUT\n"
          "appears only when it is complete; it cannot be CARRIER or EMBED. With\n"
          "--protected the marker comes from the special password alone and the message\n"
-         "is in the protected format, with its length, under the password.\n",
+         "is in the protected format under the password: after the marker nothing is\n"
+         "in clear, its length is masked, and it always takes the default cost.\n",
          kHideOptions, 3, 3, hideCommand},
         {"extract", "extract [OPTIONS] CARRIER OUTPUT",
          "Finds the marker of the special password in CARRIER and writes the message\n"

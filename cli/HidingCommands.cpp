@@ -27,6 +27,9 @@ void hideCommand(const Arguments& arguments) {
     if (arguments.compatibleFormat) {
         throw UsageError("--compatible is an option of decrypt-file only");
     }
+    if (arguments.acceptCost) {
+        throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
+    }
     refuseTwoReadersOfStandardInput(arguments, embed == "-");
     const SecretBuffer key = cipherKeyFor(arguments);
     const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
@@ -53,6 +56,10 @@ void extractCommand(const Arguments& arguments) {
     const std::string& output = arguments.operands[1];
     if (arguments.protectedFormat || arguments.compatibleFormat) {
         throw UsageError("extract recognises the format by itself; it takes no --protected or --compatible");
+    }
+    if (arguments.acceptCost) {
+        throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only: a protected hidden "
+                         "message always takes the default cost");
     }
     refuseTwoReadersOfStandardInput(arguments, false);
     const SecretBuffer key = cipherKeyFor(arguments);

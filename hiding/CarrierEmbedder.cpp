@@ -153,18 +153,19 @@ void TCarrierEmbedder::writeProtected(HidingOutput& output, const Feed& feedHidd
     // embed file read from a pipe has no size beforehand.
     const std::uint64_t lengthAt = output.size();
     output.write(std::string(kProtectedLengthSize, '\0'));
-    ProtectedWriter writer(secrets.password, [&](std::span<const std::uint8_t> bytes) {
-        output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-    });
+    ProtectedWriter writer(secrets.password, protected_format::StreamUse::HiddenMessage,
+                           [&](std::span<const std::uint8_t> bytes) {
+                               output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+                           });
     feedHidden([&](std::string_view piece) {
         writer.write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
         advance(piece.size());
     });
     writer.finish();
-    const std::uint64_t length = output.size() - lengthAt - kProtectedLengthSize;
+    const std::uint64_t masked = writer.maskLength(output.size() - lengthAt - kProtectedLengthSize);
     std::string lengthBytes(kProtectedLengthSize, '\0');
     for (std::size_t i = 0; i < kProtectedLengthSize; ++i) {
-        lengthBytes[i] = static_cast<char>(length >> (8 * i));
+        lengthBytes[i] = static_cast<char>(masked >> (8 * i));
     }
     output.rewriteAt(lengthAt, lengthBytes);
 }

@@ -49,7 +49,8 @@ public:
     std::function<void(THidingStep step)> OnStep;
     // Protected: the marker comes from the special password alone, and the
     // message is in the protected format under the encryption password, with
-    // its length before it (docs/formats.md). The cipher key plays no part.
+    // its masked length before it and nothing else in clear (docs/formats.md).
+    // The cipher key plays no part.
     TEncryptionFormat Format = TEncryptionFormat::Compatible;
 
     // Hides the bytes of the file `embedPath`.

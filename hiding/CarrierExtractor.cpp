@@ -14,6 +14,7 @@
 #include "Twofish.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace velloquin {
@@ -77,16 +78,18 @@ std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier,
 }
 
 std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, const std::string& outputPath,
-                                         const THidingSecrets& secrets, std::string_view decryptPassword) {
+                                         const THidingSecrets& secrets, std::string_view decryptPassword,
+                                         const protected_format::Argon2Cost& costLimit) {
     if (HidingInput(carrierPath, "carrier", HidingInput::Kind::RegularFile).isSameFileAs(outputPath)) {
         throw EHidingError("The output file " + outputPath + " is the carrier file; choose another output file");
     }
     OutputFileSink sink(outputPath);
-    return Extract(carrierPath, sink, secrets, decryptPassword);
+    return Extract(carrierPath, sink, secrets, decryptPassword, costLimit);
 }
 
 std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THidingSink& output,
-                                         const THidingSecrets& secrets, std::string_view decryptPassword) {
+                                         const THidingSecrets& secrets, std::string_view decryptPassword,
+                                         const protected_format::Argon2Cost& costLimit) {
     if (secrets.specialPassword.size() < kMinSpecialPasswordLength) {
         throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
     }
@@ -95,7 +98,7 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     // compatible format holds no protected marker.
     const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
     if (const auto at = FindMarker(carrier, protectedMarker)) {
-        return extractProtected(carrier, *at + protectedMarker.size(), output, decryptPassword);
+        return extractProtected(carrier, *at + protectedMarker.size(), output, decryptPassword, costLimit);
     }
     TTwofish cipher;
     const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
@@ -176,32 +179,41 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
 }
 
 std::uint64_t TCarrierExtractor::extractProtected(HidingInput& carrier, std::uint64_t lengthAt, THidingSink& output,
-                                                  std::string_view decryptPassword) {
+                                                  std::string_view decryptPassword,
+                                                  const protected_format::Argon2Cost& costLimit) {
+    using protected_format::kHiddenHeaderSize;
     if (OnStep) {
         OnStep(THidingStep::MarkerFound);
     }
-    std::string lengthBytes(kProtectedLengthSize, '\0');
-    std::uint64_t length = 0;
-    if (carrier.readAt(lengthBytes.data(), lengthBytes.size(), lengthAt) != lengthBytes.size()) {
-        throw EHidingError("Wrong password, or the file was changed.");
-    }
-    for (std::size_t i = kProtectedLengthSize; i-- > 0;) {
-        length = (length << 8) | static_cast<std::uint8_t>(lengthBytes[i]);
-    }
-    const std::uint64_t start = lengthAt + kProtectedLengthSize;
-    if (length > carrier.size() - start) {
-        throw EHidingError("Wrong password, or the file was changed.");
-    }
     std::uint64_t written = 0;
-    ProtectedReader reader(decryptPassword, [&](std::span<const std::uint8_t> plain) {
-        output.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
-        written += plain.size();
-    });
-    std::string chunk(kReadSize, '\0');
+    ProtectedReader reader(
+        decryptPassword, protected_format::StreamUse::HiddenMessage,
+        [&](std::span<const std::uint8_t> plain) {
+            output.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
+            written += plain.size();
+        },
+        costLimit);
     try {
-        for (std::uint64_t offset = start; offset < start + length;) {
-            const auto wanted =
-                static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), start + length - offset));
+        // The masked length, then the salt and the commitment: the key comes
+        // first, since only it unmasks the length.
+        std::array<std::uint8_t, kProtectedLengthSize + kHiddenHeaderSize> start{};
+        if (carrier.readAt(reinterpret_cast<char*>(start.data()), start.size(), lengthAt) != start.size()) {
+            throw EVerificationFailed();
+        }
+        reader.write(std::span(start).subspan(kProtectedLengthSize));
+        std::uint64_t masked = 0;
+        for (std::size_t i = kProtectedLengthSize; i-- > 0;) {
+            masked = (masked << 8) | start[i];
+        }
+        const std::uint64_t length = reader.unmaskLength(masked);
+        const std::uint64_t begin = lengthAt + kProtectedLengthSize;
+        if (length < kHiddenHeaderSize || length > carrier.size() - begin) {
+            throw EVerificationFailed();
+        }
+        std::string chunk(kReadSize, '\0');
+        const std::uint64_t end = begin + length;
+        for (std::uint64_t offset = begin + kHiddenHeaderSize; offset < end;) {
+            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - offset));
             const std::size_t got = carrier.readAt(chunk.data(), wanted, offset);
             if (got == 0) {
                 break;
@@ -211,6 +223,8 @@ std::uint64_t TCarrierExtractor::extractProtected(HidingInput& carrier, std::uin
             report(carrier.size(), carrier.size());
         }
         reader.finish();
+    } catch (const ECostAboveLimit&) {
+        throw;
     } catch (const EProtectedFormatError& error) {
         throw EHidingError(error.what());
     }

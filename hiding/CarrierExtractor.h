@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CarrierEmbedder.h"
+#include "ProtectedFormat.h"
 
 #include <cstdint>
 #include <functional>
@@ -46,19 +47,23 @@ public:
     // The marker comes from `secrets`; the lines are decrypted under
     // `decryptPassword`. Throws EHidingError when the marker is not found, a
     // line cannot be decrypted or a file cannot be read or written, with no
-    // output written.
+    // output written. A protected message's cost is the default one; a
+    // `costLimit` below it is refused with ECostAboveLimit before any
+    // derivation under `decryptPassword`.
     std::uint64_t Extract(const std::string& carrierPath, const std::string& outputPath, const THidingSecrets& secrets,
-                          std::string_view decryptPassword);
+                          std::string_view decryptPassword,
+                          const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
     // The same into any sink, committed only when the whole message is decrypted.
     std::uint64_t Extract(const std::string& carrierPath, THidingSink& sink, const THidingSecrets& secrets,
-                          std::string_view decryptPassword);
+                          std::string_view decryptPassword,
+                          const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
 
     // The offset of the first occurrence of `marker` in `carrier` at or after `from`, or none.
     std::optional<std::uint64_t> FindMarker(HidingInput& carrier, std::string_view marker, std::uint64_t from = 0);
 
 private:
     std::uint64_t extractProtected(HidingInput& carrier, std::uint64_t lengthAt, THidingSink& output,
-                                   std::string_view decryptPassword);
+                                   std::string_view decryptPassword, const protected_format::Argon2Cost& costLimit);
     void report(std::uint64_t done, std::uint64_t total) const;
 };
 

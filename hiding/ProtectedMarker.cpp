@@ -8,13 +8,14 @@
 namespace velloquin {
 
 static_assert(kProtectedMarkerSalt.size() == protected_format::kSaltSize);
-static_assert(kProtectedMarkerSize == protected_format::kKeySize);
 
 std::string ProtectedCarrierMarker(std::string_view specialPassword) {
     const std::span<const std::uint8_t, protected_format::kSaltSize> salt(
         reinterpret_cast<const std::uint8_t*>(kProtectedMarkerSalt.data()), protected_format::kSaltSize);
-    const PasswordKey marker(specialPassword, salt, kProtectedMarkerCost);
-    return {reinterpret_cast<const char*>(marker.bytes().data()), marker.bytes().size()};
+    const PasswordKey source(specialPassword, salt, kProtectedMarkerCost);
+    std::string marker(kProtectedMarkerSize, '\0');
+    source.derive(kProtectedMarkerLabel, {reinterpret_cast<std::uint8_t*>(marker.data()), marker.size()});
+    return marker;
 }
 
 } // namespace velloquin

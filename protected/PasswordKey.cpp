@@ -3,6 +3,8 @@
 
 #include "SecureWipe.h"
 
+#include <nettle/hkdf.h>
+#include <nettle/hmac.h>
 #include <sodium.h>
 
 namespace velloquin {
@@ -34,6 +36,23 @@ PasswordKey::PasswordKey(std::string_view password, std::span<const std::uint8_t
         throw EProtectedFormatError("Not enough memory to derive the key from the password (" +
                                     std::to_string(cost.memoryKiB / 1024) + " MiB are needed).");
     }
+}
+
+void PasswordKey::derive(std::string_view label, std::span<std::uint8_t> out) const {
+    hmac_sha256_ctx mac{};
+    std::array<std::uint8_t, SHA256_DIGEST_SIZE> pseudoRandomKey{};
+    // No salt: RFC 5869 takes a string of zeros as long as the hash instead.
+    constexpr std::array<std::uint8_t, SHA256_DIGEST_SIZE> kNoSalt{};
+    hmac_sha256_set_key(&mac, kNoSalt.size(), kNoSalt.data());
+    hkdf_extract(&mac, reinterpret_cast<nettle_hash_update_func*>(hmac_sha256_update),
+                 reinterpret_cast<nettle_hash_digest_func*>(hmac_sha256_digest), SHA256_DIGEST_SIZE, m_bytes.size(),
+                 m_bytes.data(), pseudoRandomKey.data());
+    hmac_sha256_set_key(&mac, pseudoRandomKey.size(), pseudoRandomKey.data());
+    hkdf_expand(&mac, reinterpret_cast<nettle_hash_update_func*>(hmac_sha256_update),
+                reinterpret_cast<nettle_hash_digest_func*>(hmac_sha256_digest), SHA256_DIGEST_SIZE, label.size(),
+                reinterpret_cast<const std::uint8_t*>(label.data()), out.size(), out.data());
+    secureWipe(pseudoRandomKey.data(), pseudoRandomKey.size());
+    secureWipe(&mac, sizeof mac);
 }
 
 PasswordKey::~PasswordKey() {

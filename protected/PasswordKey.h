@@ -10,7 +10,8 @@
 
 namespace velloquin {
 
-// A 256-bit key derived from a password, wiped when it goes.
+// 256 bits derived from a password, wiped when they go. They are never a key
+// themselves: each use draws its own key from them through derive().
 class PasswordKey {
 public:
     // Argon2id (RFC 9106, version 1.3) of `password` under `salt` and `cost`,
@@ -22,7 +23,9 @@ public:
     PasswordKey(const PasswordKey&) = delete;
     PasswordKey& operator=(const PasswordKey&) = delete;
 
-    const std::array<std::uint8_t, protected_format::kKeySize>& bytes() const { return m_bytes; }
+    // HKDF-SHA-256 (RFC 5869) of the Argon2id output, with an empty salt and
+    // `label` as the info: out.size() bytes for the one use `label` names.
+    void derive(std::string_view label, std::span<std::uint8_t> out) const;
 
 private:
     std::array<std::uint8_t, protected_format::kKeySize> m_bytes{};

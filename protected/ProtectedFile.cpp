@@ -43,16 +43,18 @@ void encryptProtectedFile(const std::string& inputPath, const std::string& outpu
     InputFile input(inputPath);
     AtomicOutputFile output(outputPath, &input, BackgroundWriter::PageCache::BypassWhenPossible);
     ProtectedWriter writer(
-        password, [&output](std::span<const std::uint8_t> bytes) { output.write(bytes.data(), bytes.size()); }, cost);
+        password, protected_format::StreamUse::File,
+        [&output](std::span<const std::uint8_t> bytes) { output.write(bytes.data(), bytes.size()); }, cost);
     pump(input, writer, progress);
     output.commit();
 }
 
 void decryptProtectedFile(InputFile& input, const std::string& outputPath, std::string_view password,
-                          const ProtectedProgress& progress) {
+                          const ProtectedProgress& progress, const protected_format::Argon2Cost& costLimit) {
     AtomicOutputFile output(outputPath, &input, BackgroundWriter::PageCache::BypassWhenPossible);
     ProtectedReader reader(
-        password, [&output](std::span<const std::uint8_t> bytes) { output.write(bytes.data(), bytes.size()); });
+        password, protected_format::StreamUse::File,
+        [&output](std::span<const std::uint8_t> bytes) { output.write(bytes.data(), bytes.size()); }, costLimit);
     pump(input, reader, progress);
     output.commit();
 }

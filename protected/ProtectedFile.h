@@ -25,8 +25,11 @@ void encryptProtectedFile(const std::string& inputPath, const std::string& outpu
 // Decrypts a protected file. A regular output appears only when every chunk
 // verified; to a pipe, a device or standard output only verified chunks are
 // written, and the first that does not verify stops with EVerificationFailed.
+// A file that asks for a cost above `costLimit` is refused with
+// ECostAboveLimit, before any derivation and with nothing written.
 void decryptProtectedFile(InputFile& input, const std::string& outputPath, std::string_view password,
-                          const ProtectedProgress& progress);
+                          const ProtectedProgress& progress,
+                          const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
 
 // True when the next bytes of `input` are the protected format's magic; reads
 // nothing away.

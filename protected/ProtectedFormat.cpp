@@ -30,9 +30,20 @@ constexpr std::size_t kMemoryAt = 12;
 constexpr std::size_t kPassesAt = 16;
 constexpr std::size_t kLanesAt = 20;
 constexpr std::size_t kSaltAt = 24;
-static_assert(kSaltAt + kSaltSize == kHeaderSize);
+constexpr std::size_t kCommitmentAt = 40;
+static_assert(kSaltAt + kSaltSize == kCommitmentAt && kCommitmentAt + kCommitmentSize == kHeaderSize);
 
 } // namespace
+
+bool exceedsLimit(const Argon2Cost& cost, const Argon2Cost& limit) noexcept {
+    return cost.memoryKiB > limit.memoryKiB || cost.passes > limit.passes || cost.lanes > limit.lanes;
+}
+
+void refuseAboveLimit(const Argon2Cost& cost, const Argon2Cost& limit) {
+    if (exceedsLimit(cost, limit)) {
+        throw ECostAboveLimit(cost, limit);
+    }
+}
 
 std::array<std::uint8_t, kHeaderSize> serializeHeader(const Header& header) {
     std::array<std::uint8_t, kHeaderSize> bytes{};
@@ -43,12 +54,18 @@ std::array<std::uint8_t, kHeaderSize> serializeHeader(const Header& header) {
     putLittleEndian32(bytes.data() + kPassesAt, header.cost.passes);
     putLittleEndian32(bytes.data() + kLanesAt, header.cost.lanes);
     std::copy(header.salt.begin(), header.salt.end(), bytes.begin() + kSaltAt);
+    std::copy(header.commitment.begin(), header.commitment.end(), bytes.begin() + kCommitmentAt);
     return bytes;
 }
 
 Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
     if (!startsWithMagic(bytes)) {
         throw EVerificationFailed();
+    }
+    if (bytes[kVersionAt] == kPreReleaseVersion) {
+        throw EProtectedFormatError("This protected file was written by a development version of the program, "
+                                    "whose format was never released, and cannot be read. Decrypt it with that "
+                                    "version and encrypt it again.");
     }
     if (bytes[kVersionAt] != kVersion || bytes[kSuiteAt] != kSuite || bytes[kReservedAt] != 0 ||
         bytes[kReservedAt + 1] != 0) {
@@ -69,6 +86,22 @@ Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
                                     "1 lane): it was changed, or not written by this program.");
     }
     std::copy_n(bytes.begin() + kSaltAt, kSaltSize, header.salt.begin());
+    std::copy_n(bytes.begin() + kCommitmentAt, kCommitmentSize, header.commitment.begin());
+    return header;
+}
+
+std::array<std::uint8_t, kHiddenHeaderSize> serializeHiddenHeader(const Header& header) {
+    std::array<std::uint8_t, kHiddenHeaderSize> bytes{};
+    std::copy(header.salt.begin(), header.salt.end(), bytes.begin());
+    std::copy(header.commitment.begin(), header.commitment.end(), bytes.begin() + kSaltSize);
+    return bytes;
+}
+
+Header parseHiddenHeader(std::span<const std::uint8_t, kHiddenHeaderSize> bytes) {
+    Header header;
+    header.cost = kDefaultCost;
+    std::copy_n(bytes.begin(), kSaltSize, header.salt.begin());
+    std::copy_n(bytes.begin() + kSaltSize, kCommitmentSize, header.commitment.begin());
     return header;
 }
 
@@ -86,3 +119,32 @@ std::array<std::uint8_t, kNonceSize> chunkNonce(std::uint64_t index, bool last) 
 }
 
 } // namespace velloquin::protected_format
+
+namespace velloquin {
+
+namespace {
+
+// Memory as the user gives it to --accept-cost: whole MiB, rounded up.
+std::string mebibytes(std::uint32_t memoryKiB) {
+    return std::to_string((static_cast<std::uint64_t>(memoryKiB) + 1023) / 1024);
+}
+
+std::string passes(std::uint32_t count) {
+    return std::to_string(count) + (count == 1 ? " pass" : " passes");
+}
+
+std::string costAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit) {
+    return "This input asks for " + mebibytes(cost.memoryKiB) + " MiB and " + passes(cost.passes) +
+           " to derive its key from the password, more than the " + mebibytes(limit.memoryKiB) + " MiB and " +
+           passes(limit.passes) +
+           " accepted without asking. Read it only if you trust where it comes from, and then accept that cost "
+           "(in velloquin-cli: --accept-cost " +
+           mebibytes(cost.memoryKiB) + "," + std::to_string(cost.passes) + ").";
+}
+
+} // namespace
+
+ECostAboveLimit::ECostAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit)
+    : EProtectedFormatError(costAboveLimit(cost, limit)), m_cost(cost) {}
+
+} // namespace velloquin

@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-// The protected format: a password-derived Twofish-256 key (Argon2id) and
-// the plaintext sealed in 64 KiB chunks with GCM. docs/formats.md describes
-// every byte; the constants below are the ones it names.
+// The protected format: a password-derived Twofish-256 key (Argon2id, then
+// HKDF-SHA-256 for each use) and the plaintext sealed in 64 KiB chunks with
+// GCM. docs/formats.md describes every byte; the constants below are the ones
+// it names.
 
 #include <array>
 #include <cstddef>
@@ -16,19 +17,40 @@
 namespace velloquin::protected_format {
 
 inline constexpr std::array<std::uint8_t, 8> kMagic = {0x89, 'V', 'L', 'Q', '\r', '\n', 0x1A, '\n'};
-inline constexpr std::uint8_t kVersion = 1;
-// Argon2id v1.3 for the key, Twofish-256 in GCM for the chunks.
+inline constexpr std::uint8_t kVersion = 2;
+// Version 1 only ever came out of development builds: it used the Argon2id
+// output itself as the key, with nothing bound to the stream's use.
+inline constexpr std::uint8_t kPreReleaseVersion = 1;
+// Argon2id v1.3 for the password, HKDF-SHA-256 for the keys, Twofish-256 in
+// GCM for the chunks.
 inline constexpr std::uint8_t kSuite = 1;
 
 inline constexpr std::size_t kSaltSize = 16;
-inline constexpr std::size_t kHeaderSize = 40;
 inline constexpr std::size_t kKeySize = 32;
+inline constexpr std::size_t kCommitmentSize = 32;
+inline constexpr std::size_t kHeaderSize = 72;
+// A hidden message has no magic and no costs: only its salt and commitment.
+inline constexpr std::size_t kHiddenHeaderSize = kSaltSize + kCommitmentSize;
 inline constexpr std::size_t kNonceSize = 12;
 inline constexpr std::size_t kTagSize = 16;
 inline constexpr std::size_t kChunkSize = 64 * 1024;
 inline constexpr std::size_t kSealedChunkSize = kChunkSize + kTagSize;
 
-// Costs a header may ask for; beyond them it is refused before any work.
+// The HKDF labels: every key comes from the Argon2id output through its own
+// label, so that no two uses share a byte.
+inline constexpr std::string_view kChunkKeyLabel = "Velloquin protected v2 chunk key";
+inline constexpr std::string_view kCommitmentLabel = "Velloquin protected v2 key commitment";
+inline constexpr std::string_view kLengthMaskLabel = "Velloquin protected v2 hidden length mask";
+
+// What a stream is for. Its byte starts every chunk's associated data, so a
+// stream moved from one use to another does not verify.
+enum class StreamUse : std::uint8_t {
+    File = 1,
+    Text = 2,
+    HiddenMessage = 3,
+};
+
+// Costs a header may ask for at all; beyond them it is malformed.
 inline constexpr std::uint32_t kMinMemoryKiB = 8;
 inline constexpr std::uint32_t kMaxMemoryKiB = 4u * 1024 * 1024; // 4 GiB
 inline constexpr std::uint32_t kMinPasses = 1;
@@ -47,17 +69,36 @@ struct Argon2Cost {
 // from the header.
 inline constexpr Argon2Cost kDefaultCost{64 * 1024, 3, 1};
 
+// The most a reader pays without being asked. Whoever made the input chose
+// its cost, and it is paid before anything is verified, so an unchecked cost
+// lets any file take gigabytes and minutes. 256 MiB and 8 passes are four
+// times the default's memory and about ten times its work (some 3 s), room to
+// raise the default for years, while staying within what any desktop spares
+// without swapping.
+inline constexpr Argon2Cost kDefaultCostLimit{256 * 1024, 8, 1};
+
+// True when `cost` asks for more memory or more passes than `limit`.
+bool exceedsLimit(const Argon2Cost& cost, const Argon2Cost& limit) noexcept;
+// Throws ECostAboveLimit when `cost` exceeds `limit`.
+void refuseAboveLimit(const Argon2Cost& cost, const Argon2Cost& limit);
+
 struct Header {
     Argon2Cost cost;
     std::array<std::uint8_t, kSaltSize> salt{};
+    std::array<std::uint8_t, kCommitmentSize> commitment{};
 };
 
 // The header's bytes, in the order the format gives them.
 std::array<std::uint8_t, kHeaderSize> serializeHeader(const Header& header);
 // Throws EVerificationFailed when the magic is not there, and
-// EProtectedFormatError for a header this program cannot read: a newer
+// EProtectedFormatError for a header this program cannot read: another
 // version, an unknown suite, or a cost out of the bounds above.
 Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
+
+// A hidden message's header: the salt, then the commitment.
+std::array<std::uint8_t, kHiddenHeaderSize> serializeHiddenHeader(const Header& header);
+// The cost of a hidden message is always the default one.
+Header parseHiddenHeader(std::span<const std::uint8_t, kHiddenHeaderSize> bytes);
 
 // True when `bytes` begins with the magic; fewer than 8 bytes never do.
 bool startsWithMagic(std::span<const std::uint8_t> bytes) noexcept;
@@ -78,13 +119,25 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Thrown when a chunk does not verify: a wrong password or a changed input
-// are indistinguishable, by design.
+// Thrown when a chunk or the key commitment does not verify: a wrong password
+// or a changed input are indistinguishable, by design.
 // `what` names the input for the message: "file" or "text".
 class EVerificationFailed : public EProtectedFormatError {
 public:
     explicit EVerificationFailed(std::string_view what = "file")
         : EProtectedFormatError("Wrong password, or the " + std::string(what) + " was changed.") {}
+};
+
+// The input asks for a key derivation dearer than the reader accepts without
+// being asked; nothing was derived. The caller may ask the user and read again
+// with `cost()` as the limit.
+class ECostAboveLimit : public EProtectedFormatError {
+public:
+    ECostAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit);
+    const protected_format::Argon2Cost& cost() const { return m_cost; }
+
+private:
+    protected_format::Argon2Cost m_cost;
 };
 
 } // namespace velloquin

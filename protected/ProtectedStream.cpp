@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 #include <vector>
 
 namespace velloquin {
@@ -18,25 +19,43 @@ using namespace protected_format;
 constexpr std::size_t kPlainBatch = kChunksPerBatch * kChunkSize;
 constexpr std::size_t kSealedBatch = kChunksPerBatch * kSealedChunkSize;
 
+std::size_t headerSizeOf(StreamUse use) {
+    return use == StreamUse::HiddenMessage ? kHiddenHeaderSize : kHeaderSize;
+}
+
 } // namespace
 
 PreparedKey prepareKey(std::string_view password, const Argon2Cost& cost) {
     PreparedKey prepared;
     prepared.header.cost = cost;
     fillRandom(prepared.header.salt);
-    prepared.key = std::make_unique<PasswordKey>(password, prepared.header.salt, cost);
+    prepared.keys = std::make_unique<StreamKeys>(PasswordKey(password, prepared.header.salt, cost));
+    prepared.header.commitment = prepared.keys->commitment();
     return prepared;
 }
 
-ProtectedWriter::ProtectedWriter(std::string_view password, ProtectedSink sink, const Argon2Cost& cost)
-    : ProtectedWriter(prepareKey(password, cost), std::move(sink)) {}
+ProtectedWriter::ProtectedWriter(std::string_view password, StreamUse use, ProtectedSink sink, const Argon2Cost& cost)
+    : ProtectedWriter(prepareKey(password, cost), use, std::move(sink)) {}
 
-ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, ProtectedSink sink)
-    : m_sink(std::move(sink)), m_header(serializeHeader(prepared.header)),
-      m_gcm(std::make_unique<TwofishGcm>(prepared.key->bytes())),
+ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, StreamUse use, ProtectedSink sink)
+    : m_sink(std::move(sink)), m_keys(std::move(prepared.keys)),
+      m_gcm(std::make_unique<TwofishGcm>(m_keys->chunkKey())),
       m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)),
       m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)) {
-    m_sink(m_header);
+    m_associated[0] = static_cast<std::uint8_t>(use);
+    if (use == StreamUse::HiddenMessage) {
+        // Nothing in a carrier says what cost it took: readers assume the default.
+        if (prepared.header.cost != kDefaultCost) {
+            throw std::invalid_argument("A hidden message is always written at the default cost.");
+        }
+        const auto header = serializeHiddenHeader(prepared.header);
+        std::copy(header.begin(), header.end(), m_associated.begin() + 1);
+    } else {
+        const auto header = serializeHeader(prepared.header);
+        std::copy(header.begin(), header.end(), m_associated.begin() + 1);
+    }
+    m_associatedSize = 1 + headerSizeOf(use);
+    m_sink({m_associated.data() + 1, m_associatedSize - 1});
 }
 
 ProtectedWriter::~ProtectedWriter() {
@@ -71,29 +90,33 @@ void ProtectedWriter::sealBatch(std::size_t bytes, bool holdsLast) {
         const std::size_t begin = i * kChunkSize;
         const std::size_t size = std::min(kChunkSize, bytes - begin);
         const bool last = holdsLast && i + 1 == chunks;
-        m_gcm->seal(chunkNonce(first + i, last), m_header, {m_plain.get() + begin, size},
+        m_gcm->seal(chunkNonce(first + i, last), {m_associated.data(), m_associatedSize}, {m_plain.get() + begin, size},
                     m_sealed.get() + i * kSealedChunkSize);
     });
     m_nextChunk += chunks;
     m_sink({m_sealed.get(), bytes + chunks * kTagSize});
 }
 
-ProtectedReader::ProtectedReader(std::string_view password, ProtectedSink sink)
-    : m_password(password), m_sink(std::move(sink)),
-      m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)),
-      m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)) {}
+ProtectedReader::ProtectedReader(std::string_view password, StreamUse use, ProtectedSink sink,
+                                 const Argon2Cost& costLimit)
+    : m_password(password), m_use(use), m_costLimit(costLimit), m_sink(std::move(sink)),
+      m_associatedSize(1 + headerSizeOf(use)), m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)),
+      m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)) {
+    m_associated[0] = static_cast<std::uint8_t>(use);
+}
 
 ProtectedReader::~ProtectedReader() {
     secureWipe(m_plain.get(), kPlainBatch);
 }
 
 void ProtectedReader::write(std::span<const std::uint8_t> bytes) {
-    if (m_headerUsed < kHeaderSize) {
-        const std::size_t taken = std::min(bytes.size(), kHeaderSize - m_headerUsed);
-        std::memcpy(m_header.data() + m_headerUsed, bytes.data(), taken);
+    const std::size_t headerSize = m_associatedSize - 1;
+    if (m_headerUsed < headerSize) {
+        const std::size_t taken = std::min(bytes.size(), headerSize - m_headerUsed);
+        std::memcpy(m_associated.data() + 1 + m_headerUsed, bytes.data(), taken);
         m_headerUsed += taken;
         bytes = bytes.subspan(taken);
-        if (m_headerUsed == kHeaderSize) {
+        if (m_headerUsed == headerSize) {
             takeHeader();
         }
     }
@@ -110,10 +133,21 @@ void ProtectedReader::write(std::span<const std::uint8_t> bytes) {
 }
 
 void ProtectedReader::takeHeader() {
-    const Header header = parseHeader(m_header);
-    const PasswordKey key(m_password, header.salt, header.cost);
-    m_gcm = std::make_unique<TwofishGcm>(key.bytes());
+    const std::uint8_t* header = m_associated.data() + 1;
+    const Header parsed =
+        m_use == StreamUse::HiddenMessage
+            ? parseHiddenHeader(std::span<const std::uint8_t, kHiddenHeaderSize>(header, kHiddenHeaderSize))
+            : parseHeader(std::span<const std::uint8_t, kHeaderSize>(header, kHeaderSize));
+    refuseAboveLimit(parsed.cost, m_costLimit);
+    auto keys = std::make_unique<StreamKeys>(PasswordKey(m_password, parsed.salt, parsed.cost));
     m_password = {};
+    // Checked before any chunk: without it, GCM would let a crafted stream
+    // open under two passwords to two plaintexts.
+    if (!keys->commitsTo(parsed.commitment)) {
+        throw EVerificationFailed();
+    }
+    m_gcm = std::make_unique<TwofishGcm>(keys->chunkKey());
+    m_keys = std::move(keys);
 }
 
 void ProtectedReader::finish() {
@@ -137,8 +171,8 @@ void ProtectedReader::openBatch(std::size_t count, std::size_t lastSize, bool ho
     m_workers.run(count, [&](std::size_t i) {
         const std::size_t size = i + 1 == count ? lastSize : kSealedChunkSize;
         const bool last = holdsLast && i + 1 == count;
-        verified[i] = m_gcm->open(chunkNonce(first + i, last), m_header, {m_sealed.get() + i * kSealedChunkSize, size},
-                                  m_plain.get() + i * kChunkSize)
+        verified[i] = m_gcm->open(chunkNonce(first + i, last), {m_associated.data(), m_associatedSize},
+                                  {m_sealed.get() + i * kSealedChunkSize, size}, m_plain.get() + i * kChunkSize)
                           ? 1
                           : 0;
     });

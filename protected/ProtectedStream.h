@@ -4,6 +4,7 @@
 #include "ChunkWorkers.h"
 #include "PasswordKey.h"
 #include "ProtectedFormat.h"
+#include "StreamKeys.h"
 
 #include <array>
 #include <cstddef>
@@ -24,36 +25,43 @@ using ProtectedSink = std::function<void(std::span<const std::uint8_t> bytes)>;
 // memory a stream holds is this many chunks, whatever its length.
 inline constexpr std::size_t kChunksPerBatch = 16;
 
-// One encryption's key, made ahead: a fresh random salt and the key Argon2id
-// derives from the password under it. Used once, by one writer.
+// One encryption's keys, made ahead: a fresh random salt, the keys drawn from
+// what Argon2id derives from the password under it, and the header that
+// commits to them. Used once, by one writer.
 struct PreparedKey {
     protected_format::Header header;
-    std::unique_ptr<PasswordKey> key;
+    std::unique_ptr<StreamKeys> keys;
 };
 
 PreparedKey prepareKey(std::string_view password,
                        const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
 
-// Encrypts a stream of any length into the protected format: the header at
-// once, then each chunk as soon as it is known not to be the last, then the
-// last one at finish().
+// Encrypts a stream of any length into the protected format for one `use`:
+// the header at once, then each chunk as soon as it is known not to be the
+// last, then the last one at finish(). A hidden message's header is only its
+// salt and commitment, and its cost must be the default one.
 class ProtectedWriter {
 public:
-    ProtectedWriter(std::string_view password, ProtectedSink sink,
+    ProtectedWriter(std::string_view password, protected_format::StreamUse use, ProtectedSink sink,
                     const protected_format::Argon2Cost& cost = protected_format::kDefaultCost);
-    ProtectedWriter(PreparedKey&& prepared, ProtectedSink sink);
+    ProtectedWriter(PreparedKey&& prepared, protected_format::StreamUse use, ProtectedSink sink);
     ~ProtectedWriter();
     ProtectedWriter(const ProtectedWriter&) = delete;
     ProtectedWriter& operator=(const ProtectedWriter&) = delete;
 
     void write(std::span<const std::uint8_t> plain);
     void finish();
+    // The length of a hidden message, masked with this stream's mask.
+    std::uint64_t maskLength(std::uint64_t length) const { return m_keys->maskLength(length); }
 
 private:
     void sealBatch(std::size_t bytes, bool holdsLast);
 
     ProtectedSink m_sink;
-    std::array<std::uint8_t, protected_format::kHeaderSize> m_header{};
+    std::unique_ptr<StreamKeys> m_keys;
+    // The use's byte, then the header: what every chunk authenticates besides itself.
+    std::array<std::uint8_t, 1 + protected_format::kHeaderSize> m_associated{};
+    std::size_t m_associatedSize = 0;
     std::unique_ptr<TwofishGcm> m_gcm;
     std::unique_ptr<std::uint8_t[]> m_plain;
     std::unique_ptr<std::uint8_t[]> m_sealed;
@@ -62,20 +70,27 @@ private:
     ChunkWorkers m_workers;
 };
 
-// Decrypts a protected stream, header included, and hands on only chunks
-// that verified. Throws EVerificationFailed at the first chunk that does not,
-// at a stream cut short or extended, and EProtectedFormatError at a header it
-// does not take, before any key is derived.
+// Decrypts a protected stream written for `use`, header included, and hands
+// on only chunks that verified. Before any key is derived, throws
+// EProtectedFormatError at a header it does not take and ECostAboveLimit at
+// one that asks for more than `costLimit`. Throws EVerificationFailed when
+// the header's commitment is not the key's (before any chunk), at the first
+// chunk that does not verify, and at a stream cut short or extended.
 class ProtectedReader {
 public:
     // `password` must stay valid until the header has arrived.
-    ProtectedReader(std::string_view password, ProtectedSink sink);
+    ProtectedReader(std::string_view password, protected_format::StreamUse use, ProtectedSink sink,
+                    const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
     ~ProtectedReader();
     ProtectedReader(const ProtectedReader&) = delete;
     ProtectedReader& operator=(const ProtectedReader&) = delete;
 
     void write(std::span<const std::uint8_t> bytes);
     void finish();
+    // True once the header has arrived and its commitment verified.
+    bool hasKey() const { return m_keys != nullptr; }
+    // A hidden message's masked length, unmasked; only once hasKey().
+    std::uint64_t unmaskLength(std::uint64_t masked) const { return m_keys->maskLength(masked); }
 
 private:
     void takeHeader();
@@ -84,9 +99,14 @@ private:
     void openBatch(std::size_t count, std::size_t lastSize, bool holdsLast);
 
     std::string_view m_password;
+    protected_format::StreamUse m_use;
+    protected_format::Argon2Cost m_costLimit;
     ProtectedSink m_sink;
-    std::array<std::uint8_t, protected_format::kHeaderSize> m_header{};
+    // The use's byte, then the header as it arrives.
+    std::array<std::uint8_t, 1 + protected_format::kHeaderSize> m_associated{};
+    std::size_t m_associatedSize = 0;
     std::size_t m_headerUsed = 0;
+    std::unique_ptr<StreamKeys> m_keys;
     std::unique_ptr<TwofishGcm> m_gcm;
     std::unique_ptr<std::uint8_t[]> m_sealed;
     std::unique_ptr<std::uint8_t[]> m_plain;

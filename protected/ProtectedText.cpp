@@ -82,7 +82,8 @@ constexpr std::size_t kBytesPerLine = kArmourLineLength / 4 * 3;
 
 ProtectedTextWriter::ProtectedTextWriter(PreparedKey prepared, Sink sink, std::string_view lineBreak)
     : m_sink(std::move(sink)), m_lineBreak(lineBreak), m_text(kProtectedTextBegin),
-      m_writer(std::move(prepared), [this](std::span<const std::uint8_t> sealed) { armour(sealed); }) {}
+      m_writer(std::move(prepared), protected_format::StreamUse::Text,
+               [this](std::span<const std::uint8_t> sealed) { armour(sealed); }) {}
 
 void ProtectedTextWriter::write(std::string_view plain) {
     m_writer.write({reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size()});
@@ -140,7 +141,8 @@ std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, s
     return armoured;
 }
 
-SecretString decryptProtectedText(std::string_view armoured, std::string_view password) {
+SecretString decryptProtectedText(std::string_view armoured, std::string_view password,
+                                  const protected_format::Argon2Cost& costLimit) {
     const std::optional<std::string> body = armouredBase64(armoured);
     std::vector<std::uint8_t> sealed(body ? body->size() : 0);
     std::size_t sealedSize = 0;
@@ -152,9 +154,12 @@ SecretString decryptProtectedText(std::string_view armoured, std::string_view pa
         throw EVerificationFailed("text");
     }
     SecretString plain;
-    ProtectedReader reader(password, [&plain](std::span<const std::uint8_t> bytes) {
-        plain.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    });
+    ProtectedReader reader(
+        password, protected_format::StreamUse::Text,
+        [&plain](std::span<const std::uint8_t> bytes) {
+            plain.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        },
+        costLimit);
     try {
         reader.write({sealed.data(), sealedSize});
         reader.finish();

@@ -55,8 +55,10 @@ std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, s
 
 // Throws EVerificationFailed("text") when the armour is damaged or any byte in
 // it was changed, or the password is wrong; EProtectedFormatError when the
-// header is not one this program takes.
-SecretString decryptProtectedText(std::string_view armoured, std::string_view password);
+// header is not one this program takes; ECostAboveLimit, before any
+// derivation, when it asks for a cost above `costLimit`.
+SecretString decryptProtectedText(std::string_view armoured, std::string_view password,
+                                  const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
 
 // True when the first line that is not blank is the begin line.
 bool isProtectedText(std::string_view text);

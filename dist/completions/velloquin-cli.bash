@@ -8,15 +8,16 @@ _velloquin_cli() {
     _init_completion || return
 
     local file_options="--password-file --key-file --special-file --decrypt-password-file"
+    local value_options="$file_options --accept-cost"
     local command="" word i options_ended=""
     local -a operands=()
-    # The command is the first operand; a file option's value is none.
+    # The command is the first operand; an option's value is none.
     for ((i = 1; i < cword; i++)); do
         word=${words[i]}
         if [[ -z $options_ended && $word == -- ]]; then
             options_ended=1
         elif [[ -z $options_ended && $word == -?* ]]; then
-            [[ " $file_options " == *" $word "* ]] && ((i++))
+            [[ " $value_options " == *" $word "* ]] && ((i++))
         elif [[ -z $command ]]; then
             command=$word
         else
@@ -28,6 +29,8 @@ _velloquin_cli() {
         _filedir
         return
     fi
+    # MIB,PASSES: nothing to complete.
+    [[ -z $options_ended && $prev == --accept-cost ]] && return
 
     if [[ -z $command ]]; then
         COMPREPLY=($(compgen -W "encrypt-file decrypt-file encrypt-text decrypt-text hide extract settings
@@ -38,9 +41,9 @@ _velloquin_cli() {
     local options="--password-file --key-file --help"
     case $command in
         encrypt-file) options+=" --protected --quiet --progress" ;;
-        decrypt-file) options+=" --compatible --quiet --progress" ;;
+        decrypt-file) options+=" --compatible --accept-cost --quiet --progress" ;;
         encrypt-text) options+=" --protected" ;;
-        decrypt-text) ;;
+        decrypt-text) options+=" --accept-cost" ;;
         hide) options+=" --protected --special-file --quiet --progress" ;;
         extract) options+=" --special-file --decrypt-password-file --quiet --progress" ;;
         settings)

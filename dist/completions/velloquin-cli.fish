@@ -21,6 +21,7 @@ complete -c velloquin-cli -n "__fish_seen_subcommand_from encrypt-file decrypt-f
 complete -c velloquin-cli -n "__fish_seen_subcommand_from encrypt-file decrypt-file hide extract" -l progress -d 'The progress line also when not on a terminal'
 complete -c velloquin-cli -n "__fish_seen_subcommand_from encrypt-file encrypt-text hide" -l protected -d 'Write the protected format: the password alone locks it'
 complete -c velloquin-cli -n "__fish_seen_subcommand_from decrypt-file" -l compatible -d 'Read the compatible format even if it looks protected'
+complete -c velloquin-cli -n "__fish_seen_subcommand_from decrypt-file decrypt-text" -l accept-cost -x -d 'Read a protected input that asks for up to MIB,PASSES to derive its key'
 complete -c velloquin-cli -n "__fish_seen_subcommand_from hide extract" -l special-file -r -F -d 'Read the special password from a file'
 complete -c velloquin-cli -n "__fish_seen_subcommand_from extract" -l decrypt-password-file -r -F -d 'Decrypt with the password in this file'
 complete -c velloquin-cli -n "__fish_seen_subcommand_from settings; and not __fish_seen_subcommand_from get set list" -a 'get set list'

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ProcessRunner.h"
+#include "ProtectedFile.h"
 #include "ProtectedFormat.h"
+#include "ProtectedText.h"
 #include "TestSupport.h"
 #include "Twofish.h"
 
@@ -187,6 +189,54 @@ TEST_F(CliProtected, CompatibleReadsAnOldFileThatStartsWithTheMagic) {
     const auto result = cli({"decrypt-file", "--compatible", "--key-file", path("key"), path("old"), "-"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardOutput, std::string(reinterpret_cast<char*>(plain), 16));
+}
+
+// The cost a protected input asks for is paid before anything is verified:
+// above the limit it is refused, with the option that accepts it named.
+TEST_F(CliProtected, ACostAboveTheLimitIsReadOnlyWhenAccepted) {
+    const protected_format::Argon2Cost overLimit{1024, protected_format::kDefaultCostLimit.passes + 1, 1};
+    writeFile(m_folder / "plain", "plain bytes");
+    encryptProtectedFile(path("plain"), path("sealed"), "pw", nullptr, overLimit);
+    writeFile(m_folder / "text", encryptProtectedText("plain text", "pw", overLimit));
+    writeFile(m_folder / "absurd", withCost(readFile(m_folder / "sealed"), 4 * 1024 * 1024, 64));
+
+    const auto file = cli({"decrypt-file", path("sealed"), path("back")});
+    EXPECT_EQ(file.exitStatus, 1);
+    EXPECT_THAT(file.standardError, HasSubstr("asks for 1 MiB and 9 passes"));
+    EXPECT_THAT(file.standardError, HasSubstr("--accept-cost 1,9"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "back"));
+    const auto text = cli({"decrypt-text", path("text")});
+    EXPECT_EQ(text.exitStatus, 1);
+    EXPECT_THAT(text.standardError, HasSubstr("--accept-cost 1,9"));
+    EXPECT_EQ(text.standardOutput, "");
+    const auto absurd = cli({"decrypt-file", "--accept-cost", "1,9", path("absurd"), "-"});
+    EXPECT_EQ(absurd.exitStatus, 1);
+    EXPECT_THAT(absurd.standardError, HasSubstr("asks for 4096 MiB and 64 passes"));
+
+    const auto acceptedFile = cli({"decrypt-file", "--accept-cost", "1,9", path("sealed"), "-"});
+    EXPECT_EQ(acceptedFile.exitStatus, 0) << acceptedFile.standardError;
+    EXPECT_EQ(acceptedFile.standardOutput, "plain bytes");
+    const auto acceptedText = cli({"decrypt-text", "--accept-cost=1,9", path("text")});
+    EXPECT_EQ(acceptedText.exitStatus, 0) << acceptedText.standardError;
+    EXPECT_EQ(acceptedText.standardOutput, "plain text");
+}
+
+TEST_F(CliProtected, AcceptCostTakesMebibytesAndPassesForDecryptionOnly) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"decrypt-file", "--accept-cost", "0,1", "a", "b"},
+                                               {"decrypt-file", "--accept-cost", "4097,1", "a", "b"},
+                                               {"decrypt-file", "--accept-cost", "1,65", "a", "b"},
+                                               {"decrypt-file", "--accept-cost", "1024", "a", "b"},
+                                               {"decrypt-file", "--accept-cost", "1024,x", "a", "b"},
+                                               {"decrypt-file", "--accept-cost", "-1,3", "a", "b"},
+                                               {"decrypt-file", "a", "b", "--accept-cost"},
+                                               {"encrypt-file", "--accept-cost", "1024,16", "a", "b"},
+                                               {"extract", "--accept-cost", "1024,16", "a", "b"},
+                                               {"hide", "--accept-cost", "1024,16", "a", "b", "c"}}) {
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitStatus, 2) << testing::PrintToString(arguments);
+        EXPECT_THAT(result.standardError, HasSubstr("--accept-cost")) << testing::PrintToString(arguments);
+    }
 }
 
 TEST_F(CliProtected, FormatOptionsBelongToTheirCommands) {

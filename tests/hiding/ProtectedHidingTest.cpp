@@ -2,9 +2,14 @@
 #include "CarrierEmbedder.h"
 #include "CarrierExtractor.h"
 #include "HidingErrors.h"
+#include "InputFile.h"
+#include "PasswordKey.h"
+#include "ProtectedFile.h"
 #include "ProtectedFormat.h"
 #include "ProtectedMarker.h"
+#include "StreamKeys.h"
 #include "TestSupport.h"
+#include "TwofishGcm.h"
 
 #include <gtest/gtest.h>
 
@@ -38,19 +43,34 @@ protected:
     TemporaryFolder m_folder;
 };
 
-TEST_F(ProtectedHiding, TheLayoutIsCarrierMarkerLengthMessage) {
+TEST_F(ProtectedHiding, AfterTheMarkerNothingIsInClear) {
     writeFile(m_folder / "carrier", "carrier bytes");
     hide("carrier", "hidden", "out");
+    hide("carrier", "hidden", "again");
     const std::string out = readFile(m_folder / "out");
+    const std::string again = readFile(m_folder / "again");
     const std::string marker = ProtectedCarrierMarker(kFirst.specialPassword);
     ASSERT_EQ(marker.size(), kProtectedMarkerSize);
     EXPECT_EQ(out.substr(0, 13), "carrier bytes");
     EXPECT_EQ(out.substr(13, kProtectedMarkerSize), marker);
-    const std::size_t messageSize = protected_format::kHeaderSize + 6 + protected_format::kTagSize;
-    EXPECT_EQ(out.substr(13 + kProtectedMarkerSize, 8),
-              std::string(1, static_cast<char>(messageSize)) + std::string(7, '\0'));
-    EXPECT_EQ(out.size(), 13 + kProtectedMarkerSize + 8 + messageSize);
-    EXPECT_EQ(out.substr(13 + kProtectedMarkerSize + 8, 4), "\x89VLQ");
+    const std::size_t messageSize = protected_format::kHiddenHeaderSize + 6 + protected_format::kTagSize;
+    ASSERT_EQ(out.size(), 13 + kProtectedMarkerSize + kProtectedLengthSize + messageSize);
+    ASSERT_EQ(again.size(), out.size());
+
+    const std::string after = out.substr(13 + kProtectedMarkerSize);
+    const std::string afterAgain = again.substr(13 + kProtectedMarkerSize);
+    EXPECT_EQ(after.find("\x89VLQ"), std::string::npos) << "no magic";
+    const std::string defaultCost("\0\0\1\0\3\0\0\0", 8);
+    EXPECT_EQ(after.find(defaultCost), std::string::npos) << "no cost";
+    EXPECT_NE(after.substr(0, 8), std::string(1, static_cast<char>(messageSize)) + std::string(7, '\0'))
+        << "the length is masked";
+    // Two hidings of one message share no field: bytes agree only by chance.
+    std::size_t equal = 0;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        equal += after[i] == afterAgain[i] ? 1 : 0;
+    }
+    EXPECT_LT(equal, 6u) << "of " << after.size() << " bytes";
+    EXPECT_NE(after.substr(0, 8), afterAgain.substr(0, 8));
 }
 
 TEST_F(ProtectedHiding, EverySizeAtTheChunkEdgesComesBackExactly) {
@@ -98,6 +118,65 @@ TEST_F(ProtectedHiding, AWrongPasswordOrAChangedCarrierWritesNothing) {
         }
         EXPECT_EQ(readFile(m_folder / "extracted"), "keep me");
     }
+}
+
+std::span<const std::uint8_t> bytesOf(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// The marker shows in every carrier. When the special password is also the
+// password, a file whose salt is the marker's must still not open with it.
+TEST_F(ProtectedHiding, TheMarkerOpensNoFile) {
+    using namespace protected_format;
+    const std::string password = "one password for both";
+    const std::string marker = ProtectedCarrierMarker(password);
+    Header header;
+    header.cost = kProtectedMarkerCost;
+    std::copy(kProtectedMarkerSalt.begin(), kProtectedMarkerSalt.end(), header.salt.begin());
+    std::copy(marker.begin(), marker.end(), header.commitment.begin());
+    const auto headerBytes = serializeHeader(header);
+    std::string associated(1, static_cast<char>(StreamUse::File));
+    associated.append(headerBytes.begin(), headerBytes.end());
+    const TwofishGcm gcm(std::span<const std::uint8_t, kKeySize>(bytesOf(marker).first<kKeySize>()));
+    std::string chunk(6 + kTagSize, '\0');
+    gcm.seal(chunkNonce(0, true), bytesOf(associated), bytesOf("forged"),
+             reinterpret_cast<std::uint8_t*>(chunk.data()));
+    writeFile(m_folder / "forged", std::string(headerBytes.begin(), headerBytes.end()) + chunk);
+
+    InputFile forged(path("forged"));
+    EXPECT_THROW(decryptProtectedFile(forged, path("opened"), password, nullptr), EVerificationFailed);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "opened"));
+    const StreamKeys fileKeys(PasswordKey(password, header.salt, header.cost));
+    EXPECT_FALSE(std::equal(marker.begin(), marker.end(), fileKeys.chunkKey().begin()));
+    EXPECT_FALSE(std::equal(marker.begin(), marker.end(), fileKeys.commitment().begin()));
+}
+
+// A protected file under the encryption password, laid after a carrier's
+// marker in a hidden message's shape, with its length masked right: only the
+// use its chunks were sealed for tells it apart, and that is enough.
+TEST_F(ProtectedHiding, AFileSplicedAfterTheMarkerIsRefused) {
+    using namespace protected_format;
+    writeFile(m_folder / "plain", "a file's bytes");
+    encryptProtectedFile(path("plain"), path("sealed"), kFirst.password, nullptr, kDefaultCost);
+    const std::string file = readFile(m_folder / "sealed");
+    const std::string_view saltAndCommitment = std::string_view(file).substr(kHeaderSize - kHiddenHeaderSize);
+    const Header header = parseHeader(bytesOf(file).first<kHeaderSize>());
+    const StreamKeys keys(PasswordKey(kFirst.password, header.salt, header.cost));
+    const std::uint64_t masked = keys.maskLength(saltAndCommitment.size());
+    std::string length(kProtectedLengthSize, '\0');
+    for (std::size_t i = 0; i < kProtectedLengthSize; ++i) {
+        length[i] = static_cast<char>(masked >> (8 * i));
+    }
+    writeFile(m_folder / "spliced",
+              "carrier" + ProtectedCarrierMarker(kFirst.specialPassword) + length + std::string(saltAndCommitment));
+    writeFile(m_folder / "extracted", "keep me");
+    try {
+        extract("spliced");
+        ADD_FAILURE() << "extracted";
+    } catch (const EHidingError& error) {
+        EXPECT_STREQ(error.what(), "Wrong password, or the file was changed.");
+    }
+    EXPECT_EQ(readFile(m_folder / "extracted"), "keep me");
 }
 
 TEST_F(ProtectedHiding, ACompatibleMessageIsStillFound) {

@@ -22,7 +22,8 @@ for folder in "${folders[@]}"; do
     tar -C "$source_dir" --exclude=./build --exclude=./.git -cf - . | tar -C "$folder" -xf -
     (
         cd "$folder"
-        cmake --preset package >/dev/null
+        # The objects alone: their generated code must not wait for the libraries they link.
+        cmake --preset package -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
         mapfile -t objects < <(ninja -C build/package -t targets all | cut -d: -f1 | grep -E "$object_folders")
         [ ${#objects[@]} -gt 0 ] || { echo "no objects of the window's parts to build"; exit 1; }
         ninja -C build/package "${objects[@]}" >/dev/null

@@ -25,7 +25,7 @@ constexpr Argon2Cost kTestCost{1024, 1, 1};
 std::string seal(std::string_view plain, std::string_view password = "right password") {
     std::string out;
     ProtectedWriter writer(
-        password,
+        password, StreamUse::File,
         [&out](std::span<const std::uint8_t> bytes) {
             out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         },
@@ -38,7 +38,7 @@ std::string seal(std::string_view plain, std::string_view password = "right pass
 // Feeds `sealed` in pieces of `piece` bytes, so that chunk borders fall inside writes.
 std::string open(std::string_view sealed, std::string_view password = "right password", std::size_t piece = 70000) {
     std::string out;
-    ProtectedReader reader(password, [&out](std::span<const std::uint8_t> bytes) {
+    ProtectedReader reader(password, StreamUse::File, [&out](std::span<const std::uint8_t> bytes) {
         out.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
     });
     for (std::size_t at = 0; at < sealed.size(); at += piece) {
@@ -85,7 +85,7 @@ TEST(ProtectedStream, TheHeaderCarriesTheCostAndTwoEncryptionsDiffer) {
     const auto header = parseHeader(
         std::span<const std::uint8_t, kHeaderSize>(reinterpret_cast<const std::uint8_t*>(first.data()), kHeaderSize));
     EXPECT_EQ(header.cost, kTestCost);
-    EXPECT_EQ(first.substr(0, 12), std::string("\x89VLQ\r\n\x1a\n\x01\x01\0\0", 12));
+    EXPECT_EQ(first.substr(0, 12), std::string("\x89VLQ\r\n\x1a\n\x02\x01\0\0", 12));
 }
 
 std::string withCost(std::string sealed, std::uint32_t memoryKiB, std::uint32_t passes, std::uint32_t lanes = 1) {
@@ -146,7 +146,7 @@ TEST(ProtectedStream, DamageIsDetectedAndNothingUnverifiedIsHandedOn) {
     for (const Damage& damage : kDamages) {
         SCOPED_TRACE(damage.name);
         std::string handedOn;
-        ProtectedReader reader("right password", [&](std::span<const std::uint8_t> bytes) {
+        ProtectedReader reader("right password", StreamUse::File, [&](std::span<const std::uint8_t> bytes) {
             handedOn.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
         });
         const std::string damaged = damage.apply(sealed, other);

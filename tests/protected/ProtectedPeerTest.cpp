@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // An independent reader and writer of the protected format, made from
-// docs/formats.md alone on another library (Botan 2: Argon2id, Twofish, GCM),
-// against the program's own.
+// docs/formats.md alone on another library (Botan 2: Argon2id, HKDF, Twofish,
+// GCM), against the program's own: files, texts and hidden messages.
+#include "CarrierEmbedder.h"
+#include "CarrierExtractor.h"
 #include "InputFile.h"
 #include "ProtectedFile.h"
 #include "ProtectedText.h"
@@ -9,6 +11,7 @@
 
 #include <botan/aead.h>
 #include <botan/base64.h>
+#include <botan/kdf.h>
 #include <botan/pwdhash.h>
 #include <botan/system_rng.h>
 #include <gtest/gtest.h>
@@ -22,13 +25,27 @@ namespace {
 namespace peer {
 
 using Bytes = std::vector<std::uint8_t>;
+using Secret = Botan::secure_vector<std::uint8_t>;
 
-constexpr std::size_t kHeader = 40;
+constexpr std::size_t kHeader = 72;
+constexpr std::size_t kHiddenHeader = 48;
 constexpr std::size_t kChunk = 65536;
 constexpr std::size_t kTag = 16;
+constexpr std::uint8_t kFile = 1;
+constexpr std::uint8_t kText = 2;
+constexpr std::uint8_t kHidden = 3;
+const Bytes kMagic = {0x89, 'V', 'L', 'Q', 0x0D, 0x0A, 0x1A, 0x0A};
 
 std::uint32_t little32(const Bytes& bytes, std::size_t at) {
     return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint64_t little64(const Bytes& bytes, std::size_t at) {
+    std::uint64_t value = 0;
+    for (int i = 7; i >= 0; --i) {
+        value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    }
+    return value;
 }
 
 Bytes nonce(std::uint64_t index, bool last) {
@@ -40,33 +57,56 @@ Bytes nonce(std::uint64_t index, bool last) {
     return n;
 }
 
-Botan::secure_vector<std::uint8_t> key(const std::string& password, const Bytes& header) {
-    const auto argon2 = Botan::PasswordHashFamily::create_or_throw("Argon2id")
-                            ->from_params(little32(header, 12), little32(header, 16), little32(header, 20));
-    Botan::secure_vector<std::uint8_t> out(32);
-    argon2->derive_key(out.data(), out.size(), password.data(), password.size(), header.data() + 24, 16);
+Secret argon2id(const std::string& password, const std::uint8_t* salt, std::uint32_t memoryKiB, std::uint32_t passes) {
+    const auto argon2 = Botan::PasswordHashFamily::create_or_throw("Argon2id")->from_params(memoryKiB, passes, 1);
+    Secret out(32);
+    argon2->derive_key(out.data(), out.size(), password.data(), password.size(), salt, 16);
     return out;
 }
 
+Secret hkdf(const Secret& source, const std::string& label, std::size_t size) {
+    return Botan::get_kdf("HKDF(SHA-256)")
+        ->derive_key(size, source.data(), source.size(), nullptr, 0,
+                     reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
+}
+
+struct Keys {
+    Secret chunk, commitment, lengthMask;
+};
+
+Keys keys(const std::string& password, const std::uint8_t* salt, std::uint32_t memoryKiB, std::uint32_t passes) {
+    const Secret source = argon2id(password, salt, memoryKiB, passes);
+    return {hkdf(source, "Velloquin protected v2 chunk key", 32),
+            hkdf(source, "Velloquin protected v2 key commitment", 32),
+            hkdf(source, "Velloquin protected v2 hidden length mask", 8)};
+}
+
+Bytes marker(const std::string& specialPassword) {
+    const std::string salt = "Velloquin marker";
+    const Secret out = hkdf(argon2id(specialPassword, reinterpret_cast<const std::uint8_t*>(salt.data()), 65536, 3),
+                            "Velloquin protected v2 hidden message marker", 32);
+    return {out.begin(), out.end()};
+}
+
+// The chunks after `header`, checked against the commitment at its end.
 // Throws on anything that does not verify.
-std::string decrypt(const Bytes& file, const std::string& password) {
-    const Bytes header(file.begin(), file.begin() + kHeader);
-    const Bytes magic = {0x89, 'V', 'L', 'Q', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (!std::equal(magic.begin(), magic.end(), header.begin()) || header[8] != 1 || header[9] != 1) {
-        throw std::runtime_error("not a protected file");
+std::string openChunks(const Bytes& stream, const Bytes& header, const Keys& k, std::uint8_t use) {
+    if (!std::equal(k.commitment.begin(), k.commitment.end(), header.end() - 32)) {
+        throw std::runtime_error("the commitment is not the key's");
     }
+    Bytes associated{use};
+    associated.insert(associated.end(), header.begin(), header.end());
     const auto gcm = Botan::AEAD_Mode::create_or_throw("Twofish/GCM", Botan::DECRYPTION);
-    gcm->set_key(key(password, header));
+    gcm->set_key(k.chunk);
     std::string plain;
-    std::size_t at = kHeader;
+    std::size_t at = header.size();
     for (std::uint64_t index = 0;; ++index) {
-        const std::size_t left = file.size() - at;
+        const std::size_t left = stream.size() - at;
         const bool last = left <= kChunk + kTag;
         const std::size_t size = last ? left : kChunk + kTag;
-        gcm->set_associated_data(header.data(), header.size());
+        gcm->set_associated_data(associated.data(), associated.size());
         gcm->start(nonce(index, last));
-        Botan::secure_vector<std::uint8_t> chunk(file.begin() + static_cast<long>(at),
-                                                 file.begin() + static_cast<long>(at + size));
+        Secret chunk(stream.begin() + static_cast<long>(at), stream.begin() + static_cast<long>(at + size));
         gcm->finish(chunk);
         plain.append(chunk.begin(), chunk.end());
         at += size;
@@ -76,8 +116,38 @@ std::string decrypt(const Bytes& file, const std::string& password) {
     }
 }
 
-Bytes encrypt(const std::string& plain, const std::string& password) {
-    Bytes header = {0x89, 'V', 'L', 'Q', 0x0D, 0x0A, 0x1A, 0x0A, 1, 1, 0, 0};
+Bytes sealChunks(const std::string& plain, Bytes header, const Keys& k, std::uint8_t use) {
+    header.insert(header.end(), k.commitment.begin(), k.commitment.end());
+    Bytes associated{use};
+    associated.insert(associated.end(), header.begin(), header.end());
+    const auto gcm = Botan::AEAD_Mode::create_or_throw("Twofish/GCM", Botan::ENCRYPTION);
+    gcm->set_key(k.chunk);
+    Bytes stream = header;
+    const std::size_t chunks = plain.empty() ? 1 : (plain.size() + kChunk - 1) / kChunk;
+    for (std::size_t index = 0; index < chunks; ++index) {
+        const std::string part = plain.substr(index * kChunk, kChunk);
+        gcm->set_associated_data(associated.data(), associated.size());
+        gcm->start(nonce(index, index + 1 == chunks));
+        Secret chunk(part.begin(), part.end());
+        gcm->finish(chunk);
+        stream.insert(stream.end(), chunk.begin(), chunk.end());
+    }
+    return stream;
+}
+
+// A file's or a text's stream.
+std::string decrypt(const Bytes& stream, const std::string& password, std::uint8_t use = kFile) {
+    const Bytes header(stream.begin(), stream.begin() + kHeader);
+    if (!std::equal(kMagic.begin(), kMagic.end(), header.begin()) || header[8] != 2 || header[9] != 1) {
+        throw std::runtime_error("not a protected stream");
+    }
+    return openChunks(stream, header, keys(password, header.data() + 24, little32(header, 12), little32(header, 16)),
+                      use);
+}
+
+Bytes encrypt(const std::string& plain, const std::string& password, std::uint8_t use = kFile) {
+    Bytes header = kMagic;
+    header.insert(header.end(), {2, 1, 0, 0});
     for (const std::uint32_t value : {2048u, 2u, 1u}) {
         for (int i = 0; i < 4; ++i) {
             header.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
@@ -85,19 +155,40 @@ Bytes encrypt(const std::string& plain, const std::string& password) {
     }
     const auto salt = Botan::system_rng().random_vec(16);
     header.insert(header.end(), salt.begin(), salt.end());
-    const auto gcm = Botan::AEAD_Mode::create_or_throw("Twofish/GCM", Botan::ENCRYPTION);
-    gcm->set_key(key(password, header));
-    Bytes file = header;
-    const std::size_t chunks = plain.empty() ? 1 : (plain.size() + kChunk - 1) / kChunk;
-    for (std::size_t index = 0; index < chunks; ++index) {
-        const std::string part = plain.substr(index * kChunk, kChunk);
-        gcm->set_associated_data(header.data(), header.size());
-        gcm->start(nonce(index, index + 1 == chunks));
-        Botan::secure_vector<std::uint8_t> chunk(part.begin(), part.end());
-        gcm->finish(chunk);
-        file.insert(file.end(), chunk.begin(), chunk.end());
+    return sealChunks(plain, header, keys(password, salt.data(), 2048, 2), use);
+}
+
+// A carrier with a hidden message: what follows the first marker.
+std::string extract(const Bytes& carrier, const std::string& password, const std::string& specialPassword) {
+    const Bytes m = marker(specialPassword);
+    const auto found = std::search(carrier.begin(), carrier.end(), m.begin(), m.end());
+    if (found == carrier.end()) {
+        throw std::runtime_error("no marker");
     }
-    return file;
+    const auto lengthAt = static_cast<std::size_t>(found - carrier.begin()) + m.size();
+    const Bytes header(carrier.begin() + static_cast<long>(lengthAt + 8),
+                       carrier.begin() + static_cast<long>(lengthAt + 8 + kHiddenHeader));
+    const Keys k = keys(password, header.data(), 65536, 3);
+    const std::uint64_t length = little64(carrier, lengthAt) ^ little64({k.lengthMask.begin(), k.lengthMask.end()}, 0);
+    const Bytes stream(carrier.begin() + static_cast<long>(lengthAt + 8),
+                       carrier.begin() + static_cast<long>(lengthAt + 8 + length));
+    return openChunks(stream, header, k, kHidden);
+}
+
+Bytes hide(const Bytes& carrier, const std::string& plain, const std::string& password,
+           const std::string& specialPassword) {
+    const auto salt = Botan::system_rng().random_vec(16);
+    const Keys k = keys(password, salt.data(), 65536, 3);
+    const Bytes stream = sealChunks(plain, Bytes(salt.begin(), salt.end()), k, kHidden);
+    Bytes out = carrier;
+    const Bytes m = marker(specialPassword);
+    out.insert(out.end(), m.begin(), m.end());
+    const std::uint64_t masked = stream.size() ^ little64({k.lengthMask.begin(), k.lengthMask.end()}, 0);
+    for (int i = 0; i < 8; ++i) {
+        out.push_back(static_cast<std::uint8_t>(masked >> (8 * i)));
+    }
+    out.insert(out.end(), stream.begin(), stream.end());
+    return out;
 }
 
 } // namespace peer
@@ -134,16 +225,52 @@ TEST(ProtectedPeer, TheProgramReadsWhatAPeerWrites) {
     }
 }
 
-TEST(ProtectedPeer, TheArmourIsStandardBase64OfAStream) {
-    const std::string armoured = velloquin::encryptProtectedText("line one\r\nline two", "pw", {1024, 1, 1});
+std::string armourBody(const std::string& armoured) {
     const std::string begin = "-----BEGIN VELLOQUIN PROTECTED TEXT-----\r\n";
     const std::string end = "\r\n-----END VELLOQUIN PROTECTED TEXT-----";
-    ASSERT_TRUE(armoured.starts_with(begin) && armoured.ends_with(end));
+    EXPECT_TRUE(armoured.starts_with(begin) && armoured.ends_with(end));
     std::string body = armoured.substr(begin.size(), armoured.size() - begin.size() - end.size());
     std::erase(body, '\r');
     std::erase(body, '\n');
-    const auto stream = Botan::base64_decode(body);
-    EXPECT_EQ(peer::decrypt({stream.begin(), stream.end()}, "pw"), "line one\r\nline two");
+    return body;
+}
+
+TEST(ProtectedPeer, TextsGoBothWaysAsStandardBase64OfAStream) {
+    const std::string plain = "line one\r\nline two";
+    const auto stream = Botan::base64_decode(armourBody(velloquin::encryptProtectedText(plain, "pw", {1024, 1, 1})));
+    EXPECT_EQ(peer::decrypt({stream.begin(), stream.end()}, "pw", peer::kText), plain);
+    EXPECT_THROW(peer::decrypt({stream.begin(), stream.end()}, "pw", peer::kFile), std::exception);
+
+    const peer::Bytes sealed = peer::encrypt(plain, "pw", peer::kText);
+    std::string armoured = "-----BEGIN VELLOQUIN PROTECTED TEXT-----";
+    const std::string base64 = Botan::base64_encode(sealed);
+    for (std::size_t at = 0; at < base64.size(); at += 64) {
+        armoured += "\r\n" + base64.substr(at, 64);
+    }
+    armoured += "\r\n-----END VELLOQUIN PROTECTED TEXT-----";
+    EXPECT_EQ(velloquin::decryptProtectedText(armoured, "pw"), velloquin::SecretString(plain.begin(), plain.end()));
+}
+
+const velloquin::THidingSecrets kHiding{"Velloquin", "pässword", "special pässword"};
+
+TEST(ProtectedPeer, HiddenMessagesGoBothWays) {
+    TemporaryFolder folder;
+    const std::string carrier = velloquin::test::randomBytes(3000, 11);
+    writeFile(folder / "carrier", carrier);
+    for (const std::size_t size : {std::size_t{0}, std::size_t{65536}, std::size_t{65537}}) {
+        SCOPED_TRACE(size);
+        const std::string plain = velloquin::test::randomBytes(size, static_cast<std::uint32_t>(size + 3));
+        velloquin::TCarrierEmbedder embedder;
+        embedder.Format = velloquin::TEncryptionFormat::Protected;
+        embedder.HideText((folder / "carrier").string(), plain, (folder / "out").string(), kHiding);
+        EXPECT_EQ(peer::extract(bytesOf(readFile(folder / "out")), "pässword", "special pässword"), plain);
+
+        const peer::Bytes hidden = peer::hide(bytesOf(carrier), plain, "pässword", "special pässword");
+        writeFile(folder / "peer", std::string(hidden.begin(), hidden.end()));
+        velloquin::TCarrierExtractor().Extract((folder / "peer").string(), (folder / "back").string(), kHiding,
+                                               "pässword");
+        EXPECT_EQ(readFile(folder / "back"), plain);
+    }
 }
 
 } // namespace

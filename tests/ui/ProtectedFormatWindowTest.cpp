@@ -5,6 +5,7 @@
 
 #include "EncryptionFormat.h"
 #include "PrivateDesktopSession.h"
+#include "ProtectedMarker.h"
 #include "ProtectedText.h"
 #include "SettingsKeys.h"
 #include "WindowFixture.h"
@@ -250,7 +251,10 @@ void ProtectedFormatWindowTest::aHiddenMessageComesBackExactly() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(f.status(), QStringLiteral("Processing complete..."));
-    QVERIFY(readBytes(f.workPath(QStringLiteral("hidden.png"))).contains("\x89VLQ"));
+    // The protected marker right after the carrier, and no magic after it.
+    const QByteArray hidden = readBytes(f.workPath(QStringLiteral("hidden.png")));
+    QCOMPARE(hidden.mid(5000, kProtectedMarkerSize), QByteArray::fromStdString(ProtectedCarrierMarker("open sesame!")));
+    QVERIFY(!hidden.contains("\x89VLQ"));
 
     f.pages()->setCurrentIndex(3);
     f.field(QStringLiteral("txtIPextract"))->setText(f.workPath(QStringLiteral("hidden.png")));
