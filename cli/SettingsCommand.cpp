@@ -56,6 +56,27 @@ void checkCipherKey(std::string_view key) {
     }
 }
 
+// The protected format's password must not be one the compatible format gives away.
+void checkProtectedPassword(settings::TSettingsStore& store, const QString& password) {
+    if (password.size() < settings::kMinProtectedPasswordLength) {
+        throw std::runtime_error("the protected password must be at least " +
+                                 std::to_string(settings::kMinProtectedPasswordLength) +
+                                 " characters long; nothing was stored");
+    }
+    requireSecretStore(store, "'pp' was not saved");
+    for (const auto key : {settings::kEncryptionPassword, settings::kDecryptionPassword}) {
+        QString other = store.ReadSetting(qtText(settings::kSection), qtText(key));
+        settings::wipeSecret(store.SettingValue);
+        const bool same = other == password;
+        settings::wipeSecret(other);
+        if (same) {
+            throw std::runtime_error("the protected password must differ from '" + std::string(key) +
+                                     "': a compatible file gives its password away to anyone who knows how the "
+                                     "file begins; nothing was stored");
+        }
+    }
+}
+
 void getSetting(const std::string& key) {
     settings::TSettingsStore store(settings::TSecretFallback::None);
     if (isSecretKey(key)) {
@@ -68,7 +89,8 @@ void getSetting(const std::string& key) {
 
 void setSetting(const std::string& key) {
     const SecretBuffer typed = ::isatty(STDIN_FILENO) ? promptSecret("value of " + key) : readSecretFile("-");
-    const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword;
+    const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword ||
+                            key == settings::kProtectedPassword;
     // The preferences window stores passwords without surrounding blanks; so does this.
     const std::string_view text = isPassword ? trimControls(typed.view()) : typed.view();
     if (key == settings::kCipherKey) {
@@ -77,6 +99,9 @@ void setSetting(const std::string& key) {
     QString value = qtText(text);
     settings::TSettingsStore store(settings::TSecretFallback::None);
     try {
+        if (key == settings::kProtectedPassword) {
+            checkProtectedPassword(store, value);
+        }
         store.WriteSetting(qtText(settings::kSection), qtText(key), value);
     } catch (...) {
         settings::wipeSecret(value);

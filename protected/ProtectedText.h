@@ -58,7 +58,9 @@ std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, s
 // header is not one this program takes.
 SecretString decryptProtectedText(std::string_view armoured, std::string_view password);
 
-// True when the first line that is not blank is the begin line.
+// True when the first line that is not blank (after a byte-order mark) is the
+// begin line, or a damaged one: such a text is refused as damaged rather than
+// read as compatible.
 bool isProtectedText(std::string_view text);
 
 } // namespace velloquin

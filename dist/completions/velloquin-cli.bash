@@ -29,15 +29,15 @@ _velloquin_cli() {
     local options="--password-file --key-file --help"
     case $command in
         encrypt-file) options="$options --protected --quiet --progress" ;;
-        decrypt-file) options="$options --compatible --quiet --progress" ;;
-        encrypt-text) options="$options --protected" ;;
+        decrypt-file) options="$options --protected --compatible --quiet --progress" ;;
+        encrypt-text | decrypt-text) options="$options --protected" ;;
         hide) options="$options --protected --special-file --quiet --progress" ;;
-        extract) options="$options --special-file --decrypt-password-file --quiet --progress" ;;
+        extract) options="$options --protected --special-file --decrypt-password-file --quiet --progress" ;;
         settings)
             if [[ $previous == settings ]]; then
                 COMPREPLY=($(compgen -W "get set list" -- "$current"))
             elif [[ $previous == get || $previous == set ]]; then
-                COMPREPLY=($(compgen -W "ep dp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$current"))
+                COMPREPLY=($(compgen -W "ep dp pp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$current"))
             fi
             return
             ;;
