@@ -424,8 +424,8 @@ void ProtectedFormatWindowTest::cancelGivesTheWindowBackWhileAKeyIsDerived() {
     const QStringList lines =
         QString::fromStdString(encryptProtectedText("text", "protected pw", {1024, 1, 1}, "\n")).split(u'\n');
     QByteArray sealed = QByteArray::fromBase64(lines.mid(1, lines.size() - 2).join(QString()).toLatin1());
-    // The header's cost, little-endian: 512 MiB and 8 passes, seconds of work.
-    qToLittleEndian<quint32>(512 * 1024, sealed.data() + 12);
+    // The header's cost, little-endian: 256 MiB and 8 passes, seconds of work.
+    qToLittleEndian<quint32>(256 * 1024, sealed.data() + 12);
     qToLittleEndian<quint32>(8, sealed.data() + 16);
     QStringList crafted{lines.first()};
     const QByteArray body = sealed.toBase64();

@@ -288,11 +288,12 @@ void TfrmPrefs::selectColor(TColor color) {
 void TfrmPrefs::showPasswordStrength() {
     const QString password = m_ppass->text().trimmed();
     if (password.isEmpty()) {
-        m_strength->setText(m_protectedFormat->isChecked()
-                                ? QStringLiteral("The protected format needs a password of its own.")
-                                : QString());
+        // An empty row would leave a gap under the fields.
+        m_strength->setVisible(m_protectedFormat->isChecked());
+        m_strength->setText(QStringLiteral("The protected format needs a password of its own."));
         return;
     }
+    m_strength->setVisible(true);
     const SecretBuffer secret = utf8Secret(password);
     const double bits = passwordStrengthBits(secret.view());
     const QString estimate = QStringLiteral("Strength: about %1 bits of guessing work.").arg(static_cast<int>(bits));
