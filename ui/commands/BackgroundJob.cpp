@@ -55,8 +55,7 @@ std::uint64_t TBackgroundJob::total() const {
 void TBackgroundJob::cancel() {
     m_shared->cancelled = true;
     // The window has its answer now; what the thread still reports is dropped.
-    QMetaObject::invokeMethod(
-        this, [this] { report({}, true); }, Qt::QueuedConnection);
+    report({}, true);
 }
 
 void TBackgroundJob::report(const QString& error, bool cancelled) {

@@ -408,7 +408,7 @@ void TCryptCommands::decryptTextProtected(const QString& armoured) {
         std::move(*password), false);
 }
 
-void TCryptCommands::startTextDecryption(std::shared_ptr<const std::string> sealed, SecretBuffer password,
+void TCryptCommands::startTextDecryption(const std::shared_ptr<const std::string>& sealed, SecretBuffer password,
                                          bool lastTry) {
     auto secret = std::make_shared<const SecretBuffer>(std::move(password));
     auto plain = std::make_shared<SecretString>();

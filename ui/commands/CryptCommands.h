@@ -82,7 +82,7 @@ private:
     // The protected passes: the whole text as one armoured block.
     void encryptTextProtected();
     void decryptTextProtected(const QString& armoured);
-    void startTextDecryption(std::shared_ptr<const std::string> sealed, SecretBuffer password, bool lastTry);
+    void startTextDecryption(const std::shared_ptr<const std::string>& sealed, SecretBuffer password, bool lastTry);
     void writeArmour(PreparedKey key);
     void startProtectedFileDecryption(const QString& input, const QString& output, SecretBuffer password, bool lastTry);
     // The editor takes no typing while a job works on its text.
