@@ -13,6 +13,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace velloquin::cli {
 
@@ -56,21 +57,32 @@ void checkCipherKey(std::string_view key) {
     }
 }
 
-// The protected format's password must not be one the compatible format gives away.
-void checkProtectedPassword(settings::TSettingsStore& store, const QString& password) {
-    if (password.size() < settings::kMinProtectedPasswordLength) {
+// Whether the stored `key` holds `value`.
+bool storedValueIs(settings::TSettingsStore& store, std::string_view key, const QString& value) {
+    QString stored = store.ReadSetting(qtText(settings::kSection), qtText(key));
+    settings::wipeSecret(store.SettingValue);
+    const bool same = stored == value;
+    settings::wipeSecret(stored);
+    return same;
+}
+
+// The protected format's password must not be one the compatible format gives
+// away: "pp" never equals "ep" or "dp", whichever is set last.
+void checkPasswordsApart(settings::TSettingsStore& store, std::string_view key, const QString& password) {
+    if (key == settings::kProtectedPassword && password.size() < settings::kMinProtectedPasswordLength) {
         throw std::runtime_error("the protected password must be at least " +
                                  std::to_string(settings::kMinProtectedPasswordLength) +
                                  " characters long; nothing was stored");
     }
-    requireSecretStore(store, "'pp' was not saved");
-    for (const auto key : {settings::kEncryptionPassword, settings::kDecryptionPassword}) {
-        QString other = store.ReadSetting(qtText(settings::kSection), qtText(key));
-        settings::wipeSecret(store.SettingValue);
-        const bool same = other == password;
-        settings::wipeSecret(other);
-        if (same) {
-            throw std::runtime_error("the protected password must differ from '" + std::string(key) +
+    requireSecretStore(store, "'" + std::string(key) + "' was not saved");
+    const auto others =
+        key == settings::kProtectedPassword
+            ? std::vector<std::string_view>{settings::kEncryptionPassword, settings::kDecryptionPassword}
+            : std::vector<std::string_view>{settings::kProtectedPassword};
+    for (const auto other : others) {
+        if (storedValueIs(store, other, password)) {
+            throw std::runtime_error("'pp' must differ from 'ep' and 'dp', and this is the value of '" +
+                                     std::string(other) +
                                      "': a compatible file gives its password away to anyone who knows how the "
                                      "file begins; nothing was stored");
         }
@@ -99,8 +111,8 @@ void setSetting(const std::string& key) {
     QString value = qtText(text);
     settings::TSettingsStore store(settings::TSecretFallback::None);
     try {
-        if (key == settings::kProtectedPassword) {
-            checkProtectedPassword(store, value);
+        if (isPassword) {
+            checkPasswordsApart(store, key, value);
         }
         store.WriteSetting(qtText(settings::kSection), qtText(key), value);
     } catch (...) {

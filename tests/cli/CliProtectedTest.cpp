@@ -248,6 +248,14 @@ TEST_F(CliProtected, ATerminalIsToldOfTheCompatibleFormat) {
     std::filesystem::remove(m_folder / "out");
     const auto piped = cli({"decrypt-file", "--key-file", path("key"), path("old"), path("out")});
     EXPECT_EQ(piped.standardError, "");
+
+    // A guessable password is warned of where someone reads it.
+    const std::string weak = std::string("'") + VELLOQUIN_CLI_PATH + "' encrypt-file --protected --password-file '" +
+                             path("password") + "' '" + path("plain") + "' '" + path("sealed") + "'";
+    const auto warned = runProcess("/usr/bin/script", {"-qec", weak, "/dev/null"});
+    EXPECT_EQ(warned.exitStatus, 0) << warned.standardOutput;
+    EXPECT_THAT(warned.standardOutput, HasSubstr("warning: the protected password is easy to guess"));
+    EXPECT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("quiet")}).standardError, "");
 }
 
 TEST_F(CliProtected, AnEmptyPasswordNeverEncryptsOrDecrypts) {

@@ -105,6 +105,11 @@ TEST(CliSettingsTest, AProtectedPasswordTooShortOrLikeTheCompatibleOnesIsRefused
     EXPECT_EQ(cli({"settings", "get", "pp"}).standardOutput, "n/a\n");
     set("pp", "Rv4 lantern quarry");
     EXPECT_EQ(cli({"settings", "get", "pp"}).standardOutput, "Rv4 lantern quarry\n");
+    // Nor the other way round.
+    const auto compatibleLikeProtected = cli({"settings", "set", "dp"}, "Rv4 lantern quarry");
+    EXPECT_EQ(compatibleLikeProtected.exitStatus, 1);
+    EXPECT_THAT(compatibleLikeProtected.standardError, HasSubstr("nothing was stored"));
+    EXPECT_EQ(cli({"settings", "get", "dp"}).standardOutput, "Zq7-decrypt\n");
 }
 
 TEST(CliSettingsTest, UsageErrors) {
