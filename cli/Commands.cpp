@@ -265,9 +265,8 @@ const std::vector<Command>& commands() {
          "Secrets (ep and dp, the compatible format's passwords; pp, the protected\n"
          "format's own password, at least 8 characters and unlike ep and dp; ck, the\n"
          "cipher key) are kept in the desktop's secret store and nowhere else: without\n"
-         "one answering they cannot be set. The others (cboFontFace, cboFontColor, seFontSz, wd, ht, "
-         "EncryptionFormat)\n"
-         "are kept in the user's settings file.\n",
+         "one answering they cannot be set. The others (cboFontFace, cboFontColor,\n"
+         "seFontSz, wd, ht, EncryptionFormat) are kept in the user's settings file.\n",
          kHelpOnly, 1, 3,
          [](const Arguments& arguments) {
              if (arguments.protectedFormat || arguments.compatibleFormat) {
