@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -118,6 +119,7 @@ int main(int argc, char** argv) {
     velloquin::settings::TSettingsStore store(velloquin::settings::TSecretFallback::SessionMemory);
     store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("ep"), QStringLiteral("bench password"));
     store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("ck"), QStringLiteral("bench key"));
+    store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("pp"), QStringLiteral("bench protected password"));
     TForm1 window(dialogs, store, scratch.path());
     window.show();
     QTest::qWait(0);
@@ -155,8 +157,16 @@ int main(int argc, char** argv) {
     // The same in the protected format: the whole text as one armoured block,
     // the key derivation included.
     store.WriteSetting(QStringLiteral("Settings"), QStringLiteral("EncryptionFormat"), QStringLiteral("Protected"));
+    // The key is waited for off the window's thread; the pass ends when the armour is in.
+    QWidget* jobPanel = window.findChild<QWidget*>(QStringLiteral("btnCancelJob"));
+    const auto encryptProtected = [&] {
+        encrypt->trigger();
+        while (jobPanel->isVisible()) {
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        }
+    };
     editor->setPlainText(plain);
-    encrypt->trigger();
+    encryptProtected();
     const QString armoured = editor->toPlainText();
     const double protectedFloor = bestSeconds(
         3, [&] { editor->setPlainText(plain); }, [&] { editor->setPlainText(armoured); });
@@ -168,7 +178,7 @@ int main(int argc, char** argv) {
             editor->setPlainText(plain);
             QTest::qWait(500);
         },
-        [&] { encrypt->trigger(); });
+        encryptProtected);
     std::printf("protected editor pass, 100,000 lines of 80 characters: %.3f s; setPlainText of the result: %.3f s; "
                 "ratio %.2f (target at most 1.50)\n",
                 protectedPass, protectedFloor, protectedPass / protectedFloor);

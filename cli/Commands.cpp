@@ -30,17 +30,17 @@ void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_vie
     prepareProgramCipher(cipher, key.view(), password.view());
 }
 
-// --protected, --compatible and --accept-cost belong to some commands only.
-void refuseFormatOptions(const Arguments& arguments, bool takesProtected, bool takesCompatible,
-                         bool takesAcceptCost = false) {
-    if (arguments.protectedFormat && !takesProtected) {
-        throw UsageError("--protected is an option of encrypt-file, encrypt-text and hide only");
-    }
+// --compatible belongs to decrypt-file only, and never with --protected;
+// --accept-cost to the decryptions only.
+void refuseFormatOptions(const Arguments& arguments, bool takesCompatible, bool takesAcceptCost = false) {
     if (arguments.acceptCost && !takesAcceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
     }
     if (arguments.compatibleFormat && !takesCompatible) {
         throw UsageError("--compatible is an option of decrypt-file only");
+    }
+    if (arguments.compatibleFormat && arguments.protectedFormat) {
+        throw UsageError("--protected and --compatible cannot both be given");
     }
 }
 
@@ -97,13 +97,13 @@ std::function<bool(std::uint64_t, std::uint64_t)> progressOf(TTerminalProgress& 
 }
 
 void encryptFile(const Arguments& arguments) {
-    refuseFormatOptions(arguments, true, false);
+    refuseFormatOptions(arguments, false);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
     const std::string input = fileOperand(arguments, 0, "/dev/stdin");
     const std::string output = fileOperand(arguments, 1, "/dev/stdout");
     if (arguments.protectedFormat) {
         // The password alone locks a protected file; the cipher key is not asked for.
-        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, true);
         TTerminalProgress progress(showsProgress(arguments));
         encryptProtectedFile(input, output, password.view(), progressOf(progress));
         return;
@@ -117,16 +117,17 @@ void encryptFile(const Arguments& arguments) {
 }
 
 void decryptFile(const Arguments& arguments) {
-    refuseFormatOptions(arguments, false, true, true);
+    refuseFormatOptions(arguments, true, true);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
     const std::string output = fileOperand(arguments, 1, "/dev/stdout");
     InputFile input(fileOperand(arguments, 0, "/dev/stdin"));
     if (!arguments.compatibleFormat && startsProtected(input)) {
-        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
+        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, false);
         TTerminalProgress progress(showsProgress(arguments));
         decryptProtectedFile(input, output, password.view(), progressOf(progress), costLimitOf(arguments));
         return;
     }
+    checkCompatibleInput(arguments, "the input file");
     TTwofish cipher;
     prepareCipher(cipher, arguments, settings::kDecryptionPassword);
     TTerminalProgress progress(showsProgress(arguments));
@@ -136,10 +137,10 @@ void decryptFile(const Arguments& arguments) {
 }
 
 void encryptText(const Arguments& arguments) {
-    refuseFormatOptions(arguments, true, false);
+    refuseFormatOptions(arguments, false);
     const SecretString text = readTextInput(arguments);
     if (arguments.protectedFormat) {
-        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, true);
         writeWholeFile(textOutputPath(arguments), encryptProtectedText(text, password.view()));
         return;
     }
@@ -147,22 +148,24 @@ void encryptText(const Arguments& arguments) {
 }
 
 void decryptText(const Arguments& arguments) {
-    refuseFormatOptions(arguments, false, false, true);
+    refuseFormatOptions(arguments, false, true);
     const SecretString text = readTextInput(arguments);
     if (isProtectedText(text)) {
-        const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
+        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, false);
         const SecretString plain = decryptProtectedText(text, password.view(), costLimitOf(arguments));
         writeWholeFile(textOutputPath(arguments), {plain.data(), plain.size()});
         return;
     }
+    checkCompatibleInput(arguments, "the input text");
     runTextPass(arguments, decryptLines, settings::kDecryptionPassword, text);
 }
 
 constexpr std::string_view kSecretLines =
     "  --password-file FILE  read the password from FILE (- for standard input);\n"
     "                        without it the stored password is used (\"ep\" to\n"
-    "                        encrypt, \"dp\" to decrypt), or asked for on the terminal\n"
-    "                        when none is stored\n"
+    "                        encrypt, \"dp\" to decrypt; \"pp\" in the protected\n"
+    "                        format), or asked for on the terminal when none is\n"
+    "                        stored. The protected format takes no empty password\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
     "                        without it the stored cipher key (\"ck\") is used, or\n"
     "                        \"Velloquin\" when none is stored\n";
@@ -172,13 +175,16 @@ constexpr std::string_view kHidingLines =
     "                        input); without it it is asked for on the terminal\n"
     "  --password-file FILE  read the password from FILE: it makes the marker, and\n"
     "                        encrypts (hide) or decrypts (extract) the message;\n"
-    "                        without it the stored \"ep\" is used, or asked for\n"
+    "                        without it the stored \"ep\" is used, or asked for;\n"
+    "                        a protected message uses \"pp\" instead, and its\n"
+    "                        special password must differ from it\n"
     "  --decrypt-password-file FILE\n"
     "                        extract: decrypt the message with this password\n"
     "                        instead; without either file the stored \"dp\" is used,\n"
     "                        or asked for\n"
     "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
-    "                        without it the stored cipher key (\"ck\") is used\n";
+    "                        without it the stored cipher key (\"ck\") is used; a\n"
+    "                        protected message needs none\n";
 
 constexpr std::string_view kProgressLines =
     "  -q, --quiet           no progress line on standard error\n"
@@ -200,6 +206,13 @@ constexpr std::string_view kAcceptCostLines =
     "                        for 64 MiB and 3); the cost is paid before anything is\n"
     "                        verified, so accept it only for an input you trust\n";
 
+constexpr std::string_view kProtectedOnlyLine =
+    "  --protected           read the protected format only: anything else is\n"
+    "                        refused (exit status 1) and nothing is written.\n"
+    "                        Without it, input in the compatible format, where a\n"
+    "                        change or a wrong password cannot be detected, is\n"
+    "                        named on standard error when that is a terminal\n";
+
 constexpr std::string_view kCompatibleLine =
     "  --compatible          read INPUT in the compatible format even when it begins\n"
     "                        like a protected file\n";
@@ -213,12 +226,12 @@ std::string options(std::initializer_list<std::string_view> parts) {
 }
 
 const std::string kEncryptTextOptions = options({kProtectedLine, kSecretLines, kHelpOnly});
-const std::string kDecryptTextOptions = options({kAcceptCostLines, kSecretLines, kHelpOnly});
+const std::string kDecryptTextOptions = options({kProtectedOnlyLine, kAcceptCostLines, kSecretLines, kHelpOnly});
 const std::string kEncryptFileOptions = options({kProtectedLine, kSecretLines, kProgressLines, kHelpOnly});
 const std::string kDecryptFileOptions =
-    options({kCompatibleLine, kAcceptCostLines, kSecretLines, kProgressLines, kHelpOnly});
+    options({kProtectedOnlyLine, kCompatibleLine, kAcceptCostLines, kSecretLines, kProgressLines, kHelpOnly});
 const std::string kHideOptions = options({kProtectedLine, kHidingLines, kProgressLines, kHelpOnly});
-const std::string kExtractOptions = options({kHidingLines, kProgressLines, kHelpOnly});
+const std::string kExtractOptions = options({kProtectedOnlyLine, kHidingLines, kProgressLines, kHelpOnly});
 
 } // namespace
 
@@ -275,13 +288,16 @@ const std::vector<Command>& commands() {
          "the terminal without echo, never from the command line; 'list' shows the\n"
          "stored values, and of the secrets only their names.\n"
          "\n"
-         "Secrets (ep and dp, the passwords; ck, the cipher key) are kept in the\n"
-         "desktop's secret store and nowhere else: without one answering they cannot be\n"
-         "set. The others (cboFontFace, cboFontColor, seFontSz, wd, ht, EncryptionFormat)\n"
-         "are kept in the user's settings file.\n",
+         "Secrets (ep and dp, the compatible format's passwords; pp, the protected\n"
+         "format's own password, at least 8 characters and unlike ep and dp; ck, the\n"
+         "cipher key) are kept in the desktop's secret store and nowhere else: without\n"
+         "one answering they cannot be set. The others (cboFontFace, cboFontColor,\n"
+         "seFontSz, wd, ht, EncryptionFormat) are kept in the user's settings file.\n",
          kHelpOnly, 1, 3,
          [](const Arguments& arguments) {
-             refuseFormatOptions(arguments, false, false);
+             if (arguments.protectedFormat || arguments.compatibleFormat) {
+                 throw UsageError("settings takes no --protected or --compatible");
+             }
              storedSettings().runSettingsCommand(arguments);
          }},
     };

@@ -9,6 +9,7 @@
 #include "WholeFile.h"
 
 #include <iostream>
+#include <stdexcept>
 
 namespace velloquin::cli {
 
@@ -16,6 +17,15 @@ namespace {
 
 bool isStandardOutput(const std::string& path) {
     return path == "-" || path == "/dev/stdout";
+}
+
+// The special password makes the marker that anyone holding the carrier can
+// test guesses against cheaply; it must not also be the message's password.
+void refuseSpecialEqualTo(const SecretBuffer& special, const SecretBuffer& password) {
+    if (special.view() == password.view()) {
+        throw std::runtime_error("the special password is the same as the protected password; choose another, "
+                                 "since the marker it makes lets a guess at it be tested quickly");
+    }
 }
 
 } // namespace
@@ -31,9 +41,15 @@ void hideCommand(const Arguments& arguments) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
     }
     refuseTwoReadersOfStandardInput(arguments, embed == "-");
-    const SecretBuffer key = cipherKeyFor(arguments);
-    const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+    // The protected layout needs neither the cipher key nor the compatible format's password.
+    const SecretBuffer key = arguments.protectedFormat ? SecretBuffer() : cipherKeyFor(arguments);
+    const SecretBuffer password = arguments.protectedFormat
+                                      ? protectedPasswordFor(arguments.passwordFile, true)
+                                      : secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
+    if (arguments.protectedFormat) {
+        refuseSpecialEqualTo(special, password);
+    }
     const THidingSecrets secrets{key.view(), password.view(), special.view()};
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierEmbedder embedder;
@@ -54,33 +70,48 @@ void hideCommand(const Arguments& arguments) {
 void extractCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& output = arguments.operands[1];
-    if (arguments.protectedFormat || arguments.compatibleFormat) {
-        throw UsageError("extract recognises the format by itself; it takes no --protected or --compatible");
+    if (arguments.compatibleFormat) {
+        throw UsageError("extract recognises the format by itself; it takes no --compatible");
     }
     if (arguments.acceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only: a protected hidden "
                          "message always takes the default cost");
     }
     refuseTwoReadersOfStandardInput(arguments, false);
-    const SecretBuffer key = cipherKeyFor(arguments);
-    const SecretBuffer password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
-    // One password file serves both; the stored decryption password only when none is given.
-    const SecretBuffer decryptPassword =
-        arguments.decryptPasswordFile || !arguments.passwordFile
-            ? secretFor(arguments.decryptPasswordFile, settings::kDecryptionPassword, "decryption password")
-            : SecretBuffer(password.view());
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
-    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    // The other secrets are read once the layout of the message is known:
+    // a protected message needs neither the cipher key nor "ep" and "dp".
+    SecretBuffer key;
+    SecretBuffer password;
+    SecretBuffer decryptPassword;
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
+    extractor.SecretsFor = [&](TEncryptionFormat format) {
+        if (format == TEncryptionFormat::Protected) {
+            decryptPassword = protectedPasswordFor(
+                arguments.decryptPasswordFile ? arguments.decryptPasswordFile : arguments.passwordFile, false);
+            refuseSpecialEqualTo(special, decryptPassword);
+            return TLayoutSecrets{{}, decryptPassword.view()};
+        }
+        checkCompatibleInput(arguments, "the hidden message");
+        key = cipherKeyFor(arguments);
+        password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        // One password file serves both; the stored decryption password only when none is given.
+        decryptPassword =
+            arguments.decryptPasswordFile || !arguments.passwordFile
+                ? secretFor(arguments.decryptPasswordFile, settings::kDecryptionPassword, "decryption password")
+                : SecretBuffer(password.view());
+        return TLayoutSecrets{{key.view(), password.view(), special.view()}, decryptPassword.view()};
+    };
+    const THidingSecrets secrets{{}, {}, special.view()};
     extractor.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
     if (isStandardOutput(output)) {
         TStandardOutputSink sink;
-        extractor.Extract(carrier, sink, secrets, decryptPassword.view());
+        extractor.Extract(carrier, sink, secrets, {});
     } else {
-        extractor.Extract(carrier, output, secrets, decryptPassword.view());
+        extractor.Extract(carrier, output, secrets, {});
     }
 }
 

@@ -13,6 +13,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <unistd.h>
+#include <vector>
 
 namespace velloquin::cli {
 
@@ -56,6 +57,38 @@ void checkCipherKey(std::string_view key) {
     }
 }
 
+// Whether the stored `key` holds `value`.
+bool storedValueIs(settings::TSettingsStore& store, std::string_view key, const QString& value) {
+    QString stored = store.ReadSetting(qtText(settings::kSection), qtText(key));
+    settings::wipeSecret(store.SettingValue);
+    const bool same = stored == value;
+    settings::wipeSecret(stored);
+    return same;
+}
+
+// The protected format's password must not be one the compatible format gives
+// away: "pp" never equals "ep" or "dp", whichever is set last.
+void checkPasswordsApart(settings::TSettingsStore& store, std::string_view key, const QString& password) {
+    if (key == settings::kProtectedPassword && password.size() < settings::kMinProtectedPasswordLength) {
+        throw std::runtime_error("the protected password must be at least " +
+                                 std::to_string(settings::kMinProtectedPasswordLength) +
+                                 " characters long; nothing was stored");
+    }
+    requireSecretStore(store, "'" + std::string(key) + "' was not saved");
+    const auto others =
+        key == settings::kProtectedPassword
+            ? std::vector<std::string_view>{settings::kEncryptionPassword, settings::kDecryptionPassword}
+            : std::vector<std::string_view>{settings::kProtectedPassword};
+    for (const auto other : others) {
+        if (storedValueIs(store, other, password)) {
+            throw std::runtime_error("'pp' must differ from 'ep' and 'dp', and this is the value of '" +
+                                     std::string(other) +
+                                     "': a compatible file gives its password away to anyone who knows how the "
+                                     "file begins; nothing was stored");
+        }
+    }
+}
+
 void getSetting(const std::string& key) {
     settings::TSettingsStore store(settings::TSecretFallback::None);
     if (isSecretKey(key)) {
@@ -68,7 +101,8 @@ void getSetting(const std::string& key) {
 
 void setSetting(const std::string& key) {
     const SecretBuffer typed = ::isatty(STDIN_FILENO) ? promptSecret("value of " + key) : readSecretFile("-");
-    const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword;
+    const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword ||
+                            key == settings::kProtectedPassword;
     // The preferences window stores passwords without surrounding blanks; so does this.
     const std::string_view text = isPassword ? trimControls(typed.view()) : typed.view();
     if (key == settings::kCipherKey) {
@@ -77,6 +111,9 @@ void setSetting(const std::string& key) {
     QString value = qtText(text);
     settings::TSettingsStore store(settings::TSecretFallback::None);
     try {
+        if (isPassword) {
+            checkPasswordsApart(store, key, value);
+        }
         store.WriteSetting(qtText(settings::kSection), qtText(key), value);
     } catch (...) {
         settings::wipeSecret(value);

@@ -5,6 +5,7 @@
 #include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsCommand.h"
+#include "SettingsErrors.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 
@@ -23,7 +24,14 @@ public:
     std::string read(std::string_view key) override { return readStoredSetting(m_store, key); }
 
     SecretBuffer cipherKey() override {
-        QString key = m_store.CipherKey();
+        QString key;
+        try {
+            key = m_store.CipherKey();
+        } catch (const settings::ESettingsError&) {
+            throw settings::ESettingsError(
+                settings::secretStoreSilentMessage("'" + std::string(settings::kCipherKey) + "' cannot be read",
+                                                   "give the cipher key with --key-file FILE"));
+        }
         settings::wipeSecret(m_store.SettingValue);
         std::string bytes = utf8Text(key);
         settings::wipeSecret(key);

@@ -97,11 +97,17 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     // A protected message is looked for first; a carrier made in the
     // compatible format holds no protected marker.
     const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
+    const auto secretsFor = [&](TEncryptionFormat format) {
+        return SecretsFor ? SecretsFor(format) : TLayoutSecrets{secrets, decryptPassword};
+    };
     if (const auto at = FindMarker(carrier, protectedMarker)) {
-        return extractProtected(carrier, *at + protectedMarker.size(), output, decryptPassword, costLimit);
+        const TLayoutSecrets chosen = secretsFor(TEncryptionFormat::Protected);
+        return extractProtected(carrier, *at + protectedMarker.size(), output, chosen.decryptPassword, costLimit);
     }
+    const TLayoutSecrets chosen = secretsFor(TEncryptionFormat::Compatible);
     TTwofish cipher;
-    const std::string marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+    const std::string marker =
+        CarrierMarker(cipher, chosen.secrets.key, chosen.secrets.password, secrets.specialPassword);
     const auto found = FindMarker(carrier, marker);
     if (!found) {
         throw EHidingError("No hidden message found in " + carrierPath + " with this special password.");
@@ -114,7 +120,7 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     const std::uint64_t messageStart = *found + marker.size();
     const std::uint64_t messageEnd = FindMarker(carrier, marker, messageStart).value_or(carrier.size());
 
-    prepareProgramCipher(cipher, secrets.key, decryptPassword);
+    prepareProgramCipher(cipher, chosen.secrets.key, chosen.decryptPassword);
     // Each line is decrypted as it is read, however long it is; nothing is
     // committed before the last one is known to be good.
     std::uint64_t written = 0;

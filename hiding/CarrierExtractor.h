@@ -14,6 +14,12 @@ namespace velloquin {
 
 class HidingInput;
 
+// The secrets one layout of hidden message needs.
+struct TLayoutSecrets {
+    THidingSecrets secrets;           // the protected layout uses none but the special password
+    std::string_view decryptPassword; // the message's password
+};
+
 // Where extracted bytes go; nothing counts as written before commit().
 class THidingSink {
 public:
@@ -42,6 +48,11 @@ public:
     // scan at the speed of the search itself. Tests make it tiny, so that short
     // carriers have many chunk borders for a marker to straddle.
     std::size_t ScanChunkSize = 4 * 1024 * 1024;
+    // Asked once the layout is known (a protected marker found or not), for
+    // the secrets it needs, so that none is read that the layout does not use.
+    // Throwing ends the extraction with nothing written. When left empty, the
+    // secrets given to Extract serve either layout.
+    std::function<TLayoutSecrets(TEncryptionFormat format)> SecretsFor;
 
     // Writes the hidden bytes to `outputPath` and returns how many there are.
     // The marker comes from `secrets`; the lines are decrypted under

@@ -13,6 +13,15 @@ namespace velloquin {
 namespace {
 
 constexpr std::string_view kBlanks = " \t\r";
+// Editors on Windows put a byte-order mark before a text saved as UTF-8.
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+// What a begin line still holds when its dashes were changed: a compatible
+// text, radix-64 lines, never holds a blank.
+constexpr std::string_view kBeginLineCore = "VELLOQUIN PROTECTED TEXT";
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+    return text.starts_with(kByteOrderMark) ? text.substr(kByteOrderMark.size()) : text;
+}
 
 std::string_view trimmed(std::string_view line) {
     const std::size_t begin = line.find_first_not_of(kBlanks);
@@ -36,6 +45,7 @@ template <typename Take> void forEachLine(std::string_view text, Take take) {
 // The base64 between the begin and the end line, or none when the armour is
 // not whole: a line too long, or text after the end line.
 std::optional<std::string> armouredBase64(std::string_view text) {
+    text = withoutByteOrderMark(text);
     enum class Place { Before, Inside, After } place = Place::Before;
     std::string body;
     bool whole = true;
@@ -171,8 +181,8 @@ SecretString decryptProtectedText(std::string_view armoured, std::string_view pa
 
 bool isProtectedText(std::string_view text) {
     bool found = false;
-    forEachLine(text, [&found](std::string_view line) {
-        found = line == kProtectedTextBegin;
+    forEachLine(withoutByteOrderMark(text), [&found](std::string_view line) {
+        found = line.find(kBeginLineCore) != std::string_view::npos;
         return line.empty();
     });
     return found;

@@ -60,7 +60,9 @@ std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, s
 SecretString decryptProtectedText(std::string_view armoured, std::string_view password,
                                   const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
 
-// True when the first line that is not blank is the begin line.
+// True when the first line that is not blank (after a byte-order mark) is the
+// begin line, or a damaged one: such a text is refused as damaged rather than
+// read as compatible.
 bool isProtectedText(std::string_view text);
 
 } // namespace velloquin

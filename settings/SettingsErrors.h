@@ -14,10 +14,15 @@ public:
 };
 
 // The message for a secret that cannot be had because no secret store answers;
-// `consequence` says what that means, for example "'ck' cannot be read".
-inline std::string secretStoreSilentMessage(std::string_view consequence) {
-    return "no secret store answered, so " + std::string(consequence) +
-           "; start the desktop's keyring (for example gnome-keyring) and try again";
+// `consequence` says what that means, for example "'ck' cannot be read";
+// `otherWay`, when given, how to do without the store ("give the cipher key with --key-file FILE").
+inline std::string secretStoreSilentMessage(std::string_view consequence, std::string_view otherWay = {}) {
+    std::string message = "no secret store answered, so " + std::string(consequence) +
+                          "; start the desktop's keyring (for example gnome-keyring) and try again";
+    if (!otherWay.empty()) {
+        message += ", or " + std::string(otherWay);
+    }
+    return message;
 }
 
 } // namespace velloquin::settings

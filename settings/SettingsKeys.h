@@ -14,6 +14,9 @@ inline constexpr std::string_view kMissing = "n/a";
 
 inline constexpr std::string_view kEncryptionPassword = "ep";
 inline constexpr std::string_view kDecryptionPassword = "dp";
+// The protected format's own password: "ep" and "dp" serve the compatible
+// format, whose files give their password away to anyone who knows how they begin.
+inline constexpr std::string_view kProtectedPassword = "pp";
 inline constexpr std::string_view kCipherKey = "ck";
 inline constexpr std::string_view kFontFace = "cboFontFace";
 inline constexpr std::string_view kFontColor = "cboFontColor";
@@ -29,14 +32,16 @@ inline constexpr std::string_view kFormatProtected = "Protected";
 inline constexpr std::string_view kDefaultCipherKey = "Velloquin";
 // The cipher takes keys of 1 to this many bytes (UTF-8).
 inline constexpr std::size_t kMaxCipherKeyBytes = 156;
+// The shortest password the protected format takes, in characters.
+inline constexpr int kMinProtectedPasswordLength = 8;
 
-inline constexpr std::array<std::string_view, 9> kAllKeys = {
-    kEncryptionPassword, kDecryptionPassword, kCipherKey,    kFontFace,        kFontColor,
-    kFontSize,           kWindowWidth,        kWindowHeight, kEncryptionFormat};
+inline constexpr std::array<std::string_view, 10> kAllKeys = {
+    kEncryptionPassword, kDecryptionPassword, kProtectedPassword, kCipherKey,    kFontFace,
+    kFontColor,          kFontSize,           kWindowWidth,       kWindowHeight, kEncryptionFormat};
 
 // Secrets live in the desktop's secret store, never in the settings file.
 constexpr bool isSecretKey(std::string_view key) {
-    return key == kEncryptionPassword || key == kDecryptionPassword || key == kCipherKey;
+    return key == kEncryptionPassword || key == kDecryptionPassword || key == kProtectedPassword || key == kCipherKey;
 }
 
 constexpr bool isKnownKey(std::string_view key) {

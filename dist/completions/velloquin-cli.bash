@@ -41,16 +41,16 @@ _velloquin_cli() {
     local options="--password-file --key-file --help"
     case $command in
         encrypt-file) options+=" --protected --quiet --progress" ;;
-        decrypt-file) options+=" --compatible --accept-cost --quiet --progress" ;;
+        decrypt-file) options+=" --protected --compatible --accept-cost --quiet --progress" ;;
         encrypt-text) options+=" --protected" ;;
-        decrypt-text) options+=" --accept-cost" ;;
+        decrypt-text) options+=" --protected --accept-cost" ;;
         hide) options+=" --protected --special-file --quiet --progress" ;;
-        extract) options+=" --special-file --decrypt-password-file --quiet --progress" ;;
+        extract) options+=" --protected --special-file --decrypt-password-file --quiet --progress" ;;
         settings)
             if ((${#operands[@]} == 0)); then
                 COMPREPLY=($(compgen -W "get set list" -- "$cur"))
             elif ((${#operands[@]} == 1)) && [[ ${operands[0]} == get || ${operands[0]} == set ]]; then
-                COMPREPLY=($(compgen -W "ep dp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$cur"))
+                COMPREPLY=($(compgen -W "ep dp pp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$cur"))
             fi
             return
             ;;

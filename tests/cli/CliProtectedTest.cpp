@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "Twofish.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -240,12 +241,131 @@ TEST_F(CliProtected, AcceptCostTakesMebibytesAndPassesForDecryptionOnly) {
 }
 
 TEST_F(CliProtected, FormatOptionsBelongToTheirCommands) {
-    for (const auto& arguments : std::vector<std::vector<std::string>>{{"decrypt-file", "--protected", "a", "b"},
-                                                                       {"decrypt-text", "--protected"},
-                                                                       {"encrypt-file", "--compatible", "a", "b"},
-                                                                       {"extract", "--protected", "a", "b"}}) {
+    for (const auto& arguments :
+         std::vector<std::vector<std::string>>{{"decrypt-file", "--protected", "--compatible", "a", "b"},
+                                               {"encrypt-file", "--compatible", "a", "b"},
+                                               {"extract", "--compatible", "a", "b"},
+                                               {"settings", "--protected", "list"}}) {
         EXPECT_EQ(cli(arguments).exitStatus, 2) << arguments[0];
     }
+}
+
+// Without the magic, input is compatible: a format that cannot tell a forged
+// input or a wrong password. --protected refuses it, writing nothing.
+TEST_F(CliProtected, ProtectedOnlyRefusesCompatibleInput) {
+    writeFile(m_folder / "plain", "plain");
+    writeFile(m_folder / "carrier", "carrier");
+    writeFile(m_folder / "key", "Velloquin");
+    const std::string key = path("key");
+    ASSERT_EQ(cli({"encrypt-file", "--key-file", key, path("plain"), path("old file")}).exitStatus, 0);
+    ASSERT_EQ(cli({"encrypt-text", "--key-file", key, path("plain"), path("old text")}).exitStatus, 0);
+    ASSERT_EQ(cli({"hide", "--key-file", key, "--special-file", path("special"), path("carrier"), path("plain"),
+                   path("old carrier")})
+                  .exitStatus,
+              0);
+    for (auto arguments : std::vector<std::vector<std::string>>{
+             {"decrypt-file", "--protected", "--key-file", key, path("old file"), path("out")},
+             {"decrypt-text", "--protected", "--key-file", key, path("old text"), path("out")},
+             {"extract", "--protected", "--key-file", key, "--special-file", path("special"), path("old carrier"),
+              path("out")}}) {
+        const auto result = cli(arguments);
+        EXPECT_EQ(result.exitStatus, 1) << arguments[0];
+        EXPECT_THAT(result.standardError, HasSubstr("is not in the protected format")) << arguments[0];
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "out")) << arguments[0];
+        arguments.erase(arguments.begin() + 1);
+        EXPECT_EQ(cli(arguments).exitStatus, 0) << arguments[0];
+        EXPECT_EQ(readFile(m_folder / "out"), "plain") << arguments[0];
+        std::filesystem::remove(m_folder / "out");
+    }
+    ASSERT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("new file")}).exitStatus, 0);
+    EXPECT_EQ(cli({"decrypt-file", "--protected", path("new file"), "-"}).standardOutput, "plain");
+}
+
+// The note on a terminal: standard error is the terminal that script(1) makes.
+TEST_F(CliProtected, ATerminalIsToldOfTheCompatibleFormat) {
+    writeFile(m_folder / "plain", "plain");
+    writeFile(m_folder / "key", "Velloquin");
+    ASSERT_EQ(cli({"encrypt-file", "--key-file", path("key"), path("plain"), path("old")}).exitStatus, 0);
+    const std::string command = std::string("'") + VELLOQUIN_CLI_PATH + "' decrypt-file --password-file '" +
+                                path("password") + "' --key-file '" + path("key") + "' '" + path("old") + "' '" +
+                                path("out") + "'";
+    const auto result = runProcess("/usr/bin/script", {"-qec", command, "/dev/null"});
+    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
+    EXPECT_THAT(result.standardOutput, HasSubstr("the input file is in the compatible format: a changed input or a "
+                                                 "wrong password cannot be detected"));
+    EXPECT_EQ(readFile(m_folder / "out"), "plain");
+    // Not a terminal: the output of a script stays as it was.
+    std::filesystem::remove(m_folder / "out");
+    const auto piped = cli({"decrypt-file", "--key-file", path("key"), path("old"), path("out")});
+    EXPECT_EQ(piped.standardError, "");
+
+    // A guessable password is warned of where someone reads it.
+    const std::string weak = std::string("'") + VELLOQUIN_CLI_PATH + "' encrypt-file --protected --password-file '" +
+                             path("password") + "' '" + path("plain") + "' '" + path("sealed") + "'";
+    const auto warned = runProcess("/usr/bin/script", {"-qec", weak, "/dev/null"});
+    EXPECT_EQ(warned.exitStatus, 0) << warned.standardOutput;
+    EXPECT_THAT(warned.standardOutput, HasSubstr("warning: the protected password is easy to guess"));
+    EXPECT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("quiet")}).standardError, "");
+}
+
+TEST_F(CliProtected, AnEmptyPasswordNeverEncryptsOrDecrypts) {
+    writeFile(m_folder / "empty", "");
+    writeFile(m_folder / "plain", "plain");
+    const auto encrypt = cli({"encrypt-file", "--protected", path("plain"), path("sealed")}, {}, "empty");
+    EXPECT_EQ(encrypt.exitStatus, 1);
+    EXPECT_THAT(encrypt.standardError, HasSubstr("the protected format takes no empty password"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "sealed"));
+    ASSERT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("sealed")}).exitStatus, 0);
+    const auto armoured = cli({"encrypt-text", "--protected"}, "text").standardOutput;
+    for (const auto& arguments : std::vector<std::vector<std::string>>{{"decrypt-file", path("sealed"), path("out")},
+                                                                       {"decrypt-text", "-", path("out")}}) {
+        const auto result = cli(arguments, armoured, "empty");
+        EXPECT_EQ(result.exitStatus, 1) << arguments[0];
+        EXPECT_THAT(result.standardError, HasSubstr("the protected format takes no empty password")) << arguments[0];
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "out"));
+    }
+}
+
+// A byte-order mark is an editor's; a damaged begin line is a damaged text,
+// not a compatible one that would ask for the cipher key.
+TEST_F(CliProtected, ATextWithAByteOrderMarkOrADamagedBeginLineIsReadAsProtected) {
+    const std::string armoured = cli({"encrypt-text", "--protected"}, "text").standardOutput;
+    const auto marked = cli({"decrypt-text"}, "\xEF\xBB\xBF" + armoured);
+    EXPECT_EQ(marked.exitStatus, 0) << marked.standardError;
+    EXPECT_EQ(marked.standardOutput, "text");
+    std::string damaged = armoured;
+    damaged[0] = 'X';
+    const auto refused = runProcess(VELLOQUIN_CLI_PATH, {"decrypt-text", "--password-file", path("password")}, damaged,
+                                    {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
+    EXPECT_EQ(refused.exitStatus, 1);
+    EXPECT_EQ(refused.standardError, "velloquin-cli: Wrong password, or the text was changed.\n");
+}
+
+// Neither the protected layout of a hidden message nor a protected file needs
+// the cipher key: they work without a secret store and without --key-file.
+TEST_F(CliProtected, ProtectedHidingNeedsNoCipherKey) {
+    writeFile(m_folder / "carrier", "carrier");
+    writeFile(m_folder / "embed", "hidden");
+    const std::vector<std::string> noSecretStore = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
+    const std::string passwordFile = path("password");
+    const auto hide = runProcess(VELLOQUIN_CLI_PATH,
+                                 {"hide", "--protected", "--password-file", passwordFile, "--special-file",
+                                  path("special"), path("carrier"), path("embed"), path("out")},
+                                 {}, noSecretStore);
+    ASSERT_EQ(hide.exitStatus, 0) << hide.standardError;
+    const auto extract =
+        runProcess(VELLOQUIN_CLI_PATH,
+                   {"extract", "--password-file", passwordFile, "--special-file", path("special"), path("out"), "-"},
+                   {}, noSecretStore);
+    EXPECT_EQ(extract.exitStatus, 0) << extract.standardError;
+    EXPECT_EQ(extract.standardOutput, "hidden");
+
+    const auto same =
+        cli({"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("refused")},
+            {}, "special");
+    EXPECT_EQ(same.exitStatus, 1);
+    EXPECT_THAT(same.standardError, HasSubstr("the special password is the same as the protected password"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "refused"));
 }
 
 } // namespace

@@ -75,6 +75,43 @@ TEST(CliSettingsTest, CommandsUseTheStoredPasswordsAndCipherKey) {
     EXPECT_NE(cli({"encrypt-text", "--password-file", (folder / "pw").string()}, "hello").standardOutput, encrypted);
 }
 
+// A compatible file gives its password away (the password is its IV under a
+// known key): the protected format has a password of its own, "pp".
+TEST(CliSettingsTest, TheProtectedFormatUsesItsOwnPassword) {
+    set("ep", "Zq7-encrypt");
+    set("dp", "Zq7-encrypt");
+    const std::string text = "contract";
+    EXPECT_EQ(cli({"encrypt-text", "--protected"}, text).exitStatus, 1);
+    set("pp", "Rv4 lantern quarry");
+    const auto armoured = cli({"encrypt-text", "--protected"}, text);
+    ASSERT_EQ(armoured.exitStatus, 0) << armoured.standardError;
+    EXPECT_EQ(cli({"decrypt-text"}, armoured.standardOutput).standardOutput, text);
+
+    const test::TemporaryFolder folder;
+    test::writeFile(folder / "ep", "Zq7-encrypt");
+    const auto withEp = cli({"decrypt-text", "--password-file", (folder / "ep").string()}, armoured.standardOutput);
+    EXPECT_EQ(withEp.exitStatus, 1);
+    EXPECT_THAT(withEp.standardError, HasSubstr("Wrong password"));
+}
+
+TEST(CliSettingsTest, AProtectedPasswordTooShortOrLikeTheCompatibleOnesIsRefused) {
+    set("ep", "Zq7-encrypt");
+    set("dp", "Zq7-decrypt");
+    for (const char* refused : {"short", "Zq7-encrypt", "Zq7-decrypt\n"}) {
+        const auto result = cli({"settings", "set", "pp"}, refused);
+        EXPECT_EQ(result.exitStatus, 1) << refused;
+        EXPECT_THAT(result.standardError, HasSubstr("nothing was stored")) << refused;
+    }
+    EXPECT_EQ(cli({"settings", "get", "pp"}).standardOutput, "n/a\n");
+    set("pp", "Rv4 lantern quarry");
+    EXPECT_EQ(cli({"settings", "get", "pp"}).standardOutput, "Rv4 lantern quarry\n");
+    // Nor the other way round.
+    const auto compatibleLikeProtected = cli({"settings", "set", "dp"}, "Rv4 lantern quarry");
+    EXPECT_EQ(compatibleLikeProtected.exitStatus, 1);
+    EXPECT_THAT(compatibleLikeProtected.standardError, HasSubstr("nothing was stored"));
+    EXPECT_EQ(cli({"settings", "get", "dp"}).standardOutput, "Zq7-decrypt\n");
+}
+
 TEST(CliSettingsTest, UsageErrors) {
     struct Case {
         std::vector<std::string> arguments;
@@ -121,7 +158,8 @@ TEST(CliSettingsTest, WithoutASecretStoreSecretsAreRefusedAndNothingIsWritten) {
     const auto noKey = cli({"encrypt-text", "--password-file", passwordFile}, "hello", noSecretStore);
     EXPECT_EQ(noKey.exitStatus, 1);
     EXPECT_EQ(noKey.standardError, "velloquin-cli: no secret store answered, so 'ck' cannot be read; start the "
-                                   "desktop's keyring (for example gnome-keyring) and try again\n");
+                                   "desktop's keyring (for example gnome-keyring) and try again, or give the cipher "
+                                   "key with --key-file FILE\n");
     EXPECT_EQ(noKey.standardOutput, "");
     const auto keyFile = cli({"encrypt-text", "--password-file", passwordFile, "--key-file", (folder / "key").string()},
                              "hello", noSecretStore);

@@ -11,7 +11,9 @@
 #include "TestSupport.h"
 #include "TwofishGcm.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace velloquin;
 using velloquin::test::readFile;
@@ -184,6 +186,37 @@ TEST_F(ProtectedHiding, ACompatibleMessageIsStillFound) {
     TCarrierEmbedder embedder;
     embedder.HideText(path("carrier"), "old style", path("out"), kFirst);
     EXPECT_EQ(extract("out"), "old style");
+}
+
+// Each layout is given only the secrets it uses: a protected message is read
+// with no cipher key at hand, and a caller may refuse a layout it does not take.
+TEST_F(ProtectedHiding, SecretsAreAskedForTheLayoutFound) {
+    writeFile(m_folder / "carrier", "carrier");
+    hide("carrier", "new style", "protected", THidingSecrets{{}, "protected pw", kFirst.specialPassword});
+    TCarrierEmbedder compatible;
+    compatible.HideText(path("carrier"), "old style", path("compatible"), kFirst);
+
+    std::vector<TEncryptionFormat> asked;
+    TCarrierExtractor extractor;
+    extractor.SecretsFor = [&](TEncryptionFormat format) {
+        asked.push_back(format);
+        if (format == TEncryptionFormat::Protected) {
+            return TLayoutSecrets{{}, "protected pw"};
+        }
+        return TLayoutSecrets{kFirst, kFirst.password};
+    };
+    const THidingSecrets specialOnly{{}, {}, kFirst.specialPassword};
+    extractor.Extract(path("protected"), path("from protected"), specialOnly, {});
+    EXPECT_EQ(readFile(m_folder / "from protected"), "new style");
+    extractor.Extract(path("compatible"), path("from compatible"), specialOnly, {});
+    EXPECT_EQ(readFile(m_folder / "from compatible"), "old style");
+    EXPECT_EQ(asked, (std::vector{TEncryptionFormat::Protected, TEncryptionFormat::Compatible}));
+
+    extractor.SecretsFor = [](TEncryptionFormat) -> TLayoutSecrets {
+        throw EHidingError("not this layout");
+    };
+    EXPECT_THROW(extractor.Extract(path("compatible"), path("refused"), specialOnly, {}), EHidingError);
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "refused"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CipherErrors.h"
 #include "InputFile.h"
+#include "PasswordStrength.h"
 #include "ProtectedFile.h"
 #include "ProtectedStream.h"
 #include "ProtectedText.h"
@@ -264,6 +265,22 @@ TEST(ProtectedText, TheWholeTextComesBackFromItsArmour) {
     EXPECT_EQ(decryptProtectedText(unixLines + "\n\n", "pw"), SecretString(plain.begin(), plain.end()));
 }
 
+// A byte-order mark before the armour is an editor's, not a change; a damaged
+// begin line still marks the text as protected, so it is refused as damaged
+// instead of being taken for the compatible format.
+TEST(ProtectedText, AByteOrderMarkIsSkippedAndADamagedBeginLineIsRefused) {
+    const std::string armoured = encryptProtectedText("contract", "pw", kTestCost);
+    const std::string marked = "\xEF\xBB\xBF" + armoured;
+    EXPECT_TRUE(isProtectedText(marked));
+    EXPECT_EQ(decryptProtectedText(marked, "pw"), SecretString("contract"));
+    for (const std::size_t at : {std::size_t{0}, std::size_t{4}, kProtectedTextBegin.size() - 1}) {
+        std::string damaged = armoured;
+        damaged[at] = 'X';
+        EXPECT_TRUE(isProtectedText(damaged)) << at;
+        EXPECT_THROW(decryptProtectedText(damaged, "pw"), EVerificationFailed) << at;
+    }
+}
+
 // The armour streams out while the text streams in; pieces of any size, and
 // sealed batches that end inside an armour line, give whole 64-character lines.
 TEST(ProtectedText, AnArmourWrittenInPiecesHasFullLinesAndComesBack) {
@@ -316,3 +333,12 @@ TEST(ProtectedText, ADamagedArmourOrWrongPasswordSaysText) {
 }
 
 } // namespace
+
+TEST(PasswordStrength, GuessablePasswordsAreWeakAndRandomOnesAreNot) {
+    for (const char* weak : {"", "password", "Password1!", "qwertyuiop", "19871987", "correcthorse"}) {
+        EXPECT_TRUE(isWeakPassword(weak)) << weak << ": " << passwordStrengthBits(weak);
+    }
+    for (const char* strong : {"t7#Vq9!mZ2@kLp4w", "plinth arbour mizzen quoll tarn"}) {
+        EXPECT_FALSE(isWeakPassword(strong)) << strong << ": " << passwordStrengthBits(strong);
+    }
+}

@@ -120,7 +120,7 @@ void CryptCommandsTest::decryptionGivesTheTextBackWithTheDecryptionPassword() {
     f.editor()->setPlainText(expectedEncryption(lines, "shared secret", "Velloquin"));
     f.trigger(QStringLiteral("mnuDecrypt"));
     QCOMPARE(f.editor()->toPlainText(), lines.join(u'\n'));
-    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
 }
 
 void CryptCommandsTest::decryptionIsAllOrNothing() {
@@ -268,7 +268,7 @@ void CryptCommandsTest::filePageRoundTrip() {
     f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
     f.trigger(QStringLiteral("mnuDecrypt"));
     waitForFileOperation();
-    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
     QCOMPARE(test::readBytes(f.workPath(QStringLiteral("back.bin"))), content);
     QVERIFY(f.dialogs.boxes.empty());
 }
@@ -341,7 +341,7 @@ void CryptCommandsTest::filePageDecryptionNeedsAPassword() {
     f.trigger(QStringLiteral("mnuDecrypt"));
     waitForFileOperation();
     QVERIFY(f.dialogs.texts().endsWith(QStringLiteral("Password not valid")));
-    QVERIFY(f.status() != QStringLiteral("Decryption complete..."));
+    QVERIFY(f.status() != QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
     QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("in.vq")});
 }
 

@@ -115,7 +115,7 @@ void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("Meet at noon\r\n\r\nBring the key"));
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Meet at noon\n\nBring the key"));
-    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
     auto* bar = f.find<velloquin::ui::TScanProgressBar>(QStringLiteral("progressbar1"));
     QCOMPARE(bar->total(), std::uint64_t{5000} + 22 + 3 * 2 + 22 * 2);
     QCOMPARE(bar->position(), bar->total());

@@ -5,6 +5,7 @@
 
 #include "EncryptionFormat.h"
 #include "PrivateDesktopSession.h"
+#include "ProtectedFormat.h"
 #include "ProtectedMarker.h"
 #include "ProtectedText.h"
 #include "SettingsKeys.h"
@@ -12,10 +13,14 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace velloquin;
@@ -23,6 +28,12 @@ using velloquin::test::PrivateDesktopSession;
 using velloquin::test::readBytes;
 using velloquin::test::WindowFixture;
 using velloquin::test::writeBytes;
+
+namespace {
+
+const QString kAskAgain = QStringLiteral("Your password does not open %1. Enter its own password:");
+
+} // namespace
 
 class ProtectedFormatWindowTest : public QObject {
     Q_OBJECT
@@ -39,6 +50,12 @@ private slots:
     void filesRoundTripAtTheChunkEdges();
     void aChangedFileWritesNothing();
     void aHiddenMessageComesBackExactly();
+    void theProtectedFormatHasAPasswordOfItsOwn();
+    void aStoredPasswordThatDoesNotOpenItAsksForTheInputsOwn();
+    void compatibleInputIsReadOnlyWhenTheUserSaysSo();
+    void cancelGivesTheWindowBackWhileAKeyIsDerived();
+    void thePreferencesKeepTheProtectedPasswordApart_data();
+    void thePreferencesKeepTheProtectedPasswordApart();
 
 private:
     void choose(TEncryptionFormat format);
@@ -51,8 +68,9 @@ private:
 
 void ProtectedFormatWindowTest::init() {
     m_fixture = std::make_unique<WindowFixture>();
-    m_fixture->setSetting(settings::kEncryptionPassword, QStringLiteral("protected pw"));
-    m_fixture->setSetting(settings::kDecryptionPassword, QStringLiteral("protected pw"));
+    m_fixture->setSetting(settings::kEncryptionPassword, QStringLiteral("compatible pw"));
+    m_fixture->setSetting(settings::kDecryptionPassword, QStringLiteral("compatible pw"));
+    m_fixture->setSetting(settings::kProtectedPassword, QStringLiteral("protected pw"));
     m_fixture->setSetting(settings::kEncryptionFormat, QStringLiteral("Protected"));
     m_fixture->start();
 }
@@ -94,8 +112,10 @@ void ProtectedFormatWindowTest::thePreferencesChooseTheFormatAndTheStatusBarName
     QVERIFY(!isProtectedText(f.editor()->toPlainText().toStdString()));
     choose(TEncryptionFormat::Protected);
     QCOMPARE(statusRight(), QStringLiteral("Twofish · 256-bit · GCM"));
+    f.dialogs.confirmAnswers.push_back(true);
     f.trigger(QStringLiteral("mnuDecrypt"));
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("old style"));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
 }
 
 void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBack() {
@@ -108,6 +128,7 @@ void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBac
     text += QStringLiteral("last line without a break");
     f.editor()->setPlainText(text);
     f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
     QCOMPARE(f.status(), QStringLiteral("Encryption complete..."));
     const QStringList armour = f.editor()->toPlainText().split(u'\n');
     QCOMPARE(armour.first(), QStringLiteral("-----BEGIN VELLOQUIN PROTECTED TEXT-----"));
@@ -120,14 +141,19 @@ void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBac
     QCOMPARE(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
              QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
     f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+    waitForJob();
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (protected format, verified)..."));
     QCOMPARE(f.editor()->toPlainText(), text);
     f.editor()->undo();
     QCOMPARE(f.editor()->toPlainText(), armour.join(u'\n'));
-    // Blank lines before the block, as a mail may add them, still mark it protected.
-    f.editor()->setPlainText(QStringLiteral("\n \t\n") + armour.join(u'\n'));
-    f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.editor()->toPlainText(), text);
+    // Blank lines before the block, as a mail may add them, or a byte-order
+    // mark, as an editor may add it, still mark it protected.
+    for (const QString& before : {QStringLiteral("\n \t\n"), QStringLiteral("\uFEFF")}) {
+        f.editor()->setPlainText(before + armour.join(u'\n'));
+        f.trigger(QStringLiteral("mnuDecrypt"));
+        waitForJob();
+        QCOMPARE(f.editor()->toPlainText(), text);
+    }
     QVERIFY(f.dialogs.boxes.empty());
 }
 
@@ -137,24 +163,27 @@ void ProtectedFormatWindowTest::eachEncryptionHasItsOwnSaltAndTheCurrentPassword
     WindowFixture& f = *m_fixture;
     f.editor()->setPlainText(QStringLiteral("same text"));
     f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
     const QString first = f.editor()->toPlainText();
     f.editor()->setPlainText(QStringLiteral("same text"));
     f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
     const QString second = f.editor()->toPlainText();
     QVERIFY(first != second);
     QVERIFY(first.split(u'\n')[1].left(54) != second.split(u'\n')[1].left(54)); // the headers and their salts
 
-    f.setSetting(settings::kEncryptionPassword, QStringLiteral("a new password"));
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("a new password"));
     f.editor()->setPlainText(QStringLiteral("same text"));
     f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
     const QString third = f.editor()->toPlainText();
+    QVERIFY(decryptProtectedText(third.toStdString(), "a new password") == SecretString("same text"));
     f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the text was changed.")});
-    f.setSetting(settings::kDecryptionPassword, QStringLiteral("a new password"));
-    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("same text"));
     f.editor()->setPlainText(first);
     f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
     QCOMPARE(f.editor()->toPlainText(), first); // the old password's text stays locked
 }
 
@@ -172,6 +201,7 @@ void ProtectedFormatWindowTest::aWrongPasswordOrAChangedTextLeavesTheEditorAlone
     WindowFixture& f = *m_fixture;
     f.editor()->setPlainText(QString(3000, u'z'));
     f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
     QStringList lines = f.editor()->toPlainText().split(u'\n');
     if (changedLine == 1) {
         lines[1][5] = lines[1][5] == u'A' ? u'B' : u'A';
@@ -180,9 +210,12 @@ void ProtectedFormatWindowTest::aWrongPasswordOrAChangedTextLeavesTheEditorAlone
     }
     const QString armoured = lines.join(u'\n');
     f.editor()->setPlainText(armoured);
-    f.setSetting(settings::kDecryptionPassword, decryptPassword);
+    f.setSetting(settings::kProtectedPassword, decryptPassword);
     f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the text was changed.")});
+    waitForJob();
+    // The text's own password is asked for once; given up, the text stays.
+    QCOMPARE(f.dialogs.texts(), (QStringList{kAskAgain.arg(QStringLiteral("this text")),
+                                             QStringLiteral("Wrong password, or the text was changed.")}));
     QCOMPARE(f.editor()->toPlainText(), armoured);
 }
 
@@ -206,7 +239,7 @@ void ProtectedFormatWindowTest::filesRoundTripAtTheChunkEdges() {
         f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
         f.trigger(QStringLiteral("mnuDecrypt"));
         waitForJob();
-        QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+        QCOMPARE(f.status(), QStringLiteral("Decryption complete (protected format, verified)..."));
         QCOMPARE(readBytes(f.workPath(QStringLiteral("back.bin"))), content);
     }
     QVERIFY(f.dialogs.boxes.empty());
@@ -229,7 +262,8 @@ void ProtectedFormatWindowTest::aChangedFileWritesNothing() {
     f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
     f.trigger(QStringLiteral("mnuDecrypt"));
     waitForJob();
-    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the file was changed.")});
+    QCOMPARE(f.dialogs.texts(), (QStringList{kAskAgain.arg(QStringLiteral("the file sealed.vq")),
+                                             QStringLiteral("Wrong password, or the file was changed.")}));
     QCOMPARE(readBytes(f.workPath(QStringLiteral("back.bin"))), QByteArray("keep me"));
     QCOMPARE(QDir(f.workPath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{QStringLiteral("back.bin"), QStringLiteral("plain.bin"), QStringLiteral("sealed.vq")}));
@@ -264,12 +298,237 @@ void ProtectedFormatWindowTest::aHiddenMessageComesBackExactly() {
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.bin"))), embed);
 
-    f.setSetting(settings::kDecryptionPassword, QStringLiteral("wrong pw"));
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("wrong pw"));
     writeBytes(f.workPath(QStringLiteral("message.bin")), "keep me");
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the file was changed.")});
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.bin"))), QByteArray("keep me"));
+}
+
+// A compatible file gives its password away to anyone who knows how the file
+// begins: the protected format must never be locked with that password.
+void ProtectedFormatWindowTest::theProtectedFormatHasAPasswordOfItsOwn() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("contract"));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
+    const std::string armoured = f.editor()->toPlainText().toStdString();
+    QVERIFY(decryptProtectedText(armoured, "protected pw") == SecretString("contract"));
+    QVERIFY_THROWS_EXCEPTION(EVerificationFailed, decryptProtectedText(armoured, "compatible pw"));
+
+    // Without "pp" nothing is encrypted in the protected format.
+    f.store->WriteSetting(QStringLiteral("Settings"), QStringLiteral("pp"), QStringLiteral("short"));
+    f.editor()->setPlainText(QStringLiteral("contract"));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("contract"));
+    QCOMPARE(f.dialogs.texts().size(), 1);
+    QVERIFY(f.dialogs.texts().first().startsWith(QStringLiteral("Protected password not valid.")));
+}
+
+// A file from someone else opens with its own password, asked once.
+void ProtectedFormatWindowTest::aStoredPasswordThatDoesNotOpenItAsksForTheInputsOwn() {
+    WindowFixture& f = *m_fixture;
+    const std::string armoured = encryptProtectedText("their text", "their password", {1024, 1, 1}, "\n");
+    f.editor()->setPlainText(QString::fromStdString(armoured));
+    f.dialogs.inputAnswers.push_back(QStringLiteral("their password"));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
+    waitForJob();
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("their text"));
+    QCOMPARE(f.dialogs.texts(), QStringList{kAskAgain.arg(QStringLiteral("this text"))});
+
+    // Asked once only: a second wrong password gives up with the editor as it was.
+    f.dialogs.clear();
+    f.editor()->setPlainText(QString::fromStdString(armoured));
+    f.dialogs.inputAnswers.push_back(QStringLiteral("still wrong"));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), (QStringList{kAskAgain.arg(QStringLiteral("this text")),
+                                             QStringLiteral("Wrong password, or the text was changed.")}));
+    QCOMPARE(f.editor()->toPlainText(), QString::fromStdString(armoured));
+}
+
+// Compatible input cannot be verified, and anyone can forge it: when new
+// encryptions are protected the user is asked first, and No changes nothing.
+void ProtectedFormatWindowTest::compatibleInputIsReadOnlyWhenTheUserSaysSo() {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kEncryptionFormat, QStringLiteral("Compatible"));
+    f.editor()->setPlainText(QStringLiteral("old style"));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    const QString encrypted = f.editor()->toPlainText();
+    f.pages()->setCurrentIndex(1);
+    writeBytes(f.workPath(QStringLiteral("plain.bin")), "old file");
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("plain.bin")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("old.vq")));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
+    f.editor()->clear();
+    writeBytes(f.workPath(QStringLiteral("carrier.png")), QByteArray(500, 'c'));
+    f.pages()->setCurrentIndex(2);
+    f.field(QStringLiteral("txtIP1hide"))->setText(f.workPath(QStringLiteral("carrier.png")));
+    f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(QStringLiteral("hidden.png")));
+    f.field(QStringLiteral("txtEmbedFile"))->setText(f.workPath(QStringLiteral("plain.bin")));
+    f.field(QStringLiteral("txtSpecialPass"))->setText(QStringLiteral("open sesame!"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    f.setSetting(settings::kEncryptionFormat, QStringLiteral("Protected"));
+    f.dialogs.clear();
+
+    f.pages()->setCurrentIndex(3);
+    f.field(QStringLiteral("txtIPextract"))->setText(f.workPath(QStringLiteral("hidden.png")));
+    f.field(QStringLiteral("txtOPextract"))->setText(f.workPath(QStringLiteral("message.bin")));
+    f.field(QStringLiteral("txtSPext"))->setText(QStringLiteral("open sesame!"));
+    f.dialogs.confirmAnswers.push_back(false);
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("The hidden message is in the compatible format: a "
+                                                           "changed file or a wrong password cannot be detected. "
+                                                           "Decrypt it anyway?")});
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("message.bin"))));
+    f.dialogs.confirmAnswers.push_back(true);
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    waitForJob();
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.bin"))), QByteArray("old file"));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
+    f.dialogs.clear();
+
+    f.pages()->setCurrentIndex(1);
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("old.vq")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
+    f.dialogs.confirmAnswers.push_back(false);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("The file old.vq is in the compatible format: a changed "
+                                                           "file or a wrong password cannot be detected. Decrypt it "
+                                                           "anyway?")});
+    QVERIFY(!f.find(QStringLiteral("btnCancelJob"))->isVisible());
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("back.bin"))));
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("back.bin"))), QByteArray("old file"));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
+
+    f.pages()->setCurrentIndex(0);
+    f.editor()->setPlainText(encrypted);
+    f.dialogs.clear();
+    f.dialogs.confirmAnswers.push_back(false);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.boxes.front().kind, QStringLiteral("confirm"));
+    QCOMPARE(f.editor()->toPlainText(), encrypted);
+}
+
+// An input may ask for any cost; Argon2id cannot be stopped once running, so
+// Cancel gives the window back at once and the derivation ends on its own.
+void ProtectedFormatWindowTest::cancelGivesTheWindowBackWhileAKeyIsDerived() {
+    WindowFixture& f = *m_fixture;
+    const QStringList lines =
+        QString::fromStdString(encryptProtectedText("text", "protected pw", {1024, 1, 1}, "\n")).split(u'\n');
+    QByteArray sealed = QByteArray::fromBase64(lines.mid(1, lines.size() - 2).join(QString()).toLatin1());
+    // The header's cost, little-endian: 256 MiB and 8 passes, seconds of work.
+    qToLittleEndian<quint32>(256 * 1024, sealed.data() + 12);
+    qToLittleEndian<quint32>(8, sealed.data() + 16);
+    QStringList crafted{lines.first()};
+    const QByteArray body = sealed.toBase64();
+    for (qsizetype at = 0; at < body.size(); at += 64) {
+        crafted << QString::fromLatin1(body.mid(at, 64));
+    }
+    crafted << lines.last();
+    const QString armoured = crafted.join(u'\n');
+
+    auto* cancel = f.find<QPushButton>(QStringLiteral("btnCancelJob"));
+    const auto cancelPromptly = [&] {
+        QVERIFY(cancel->isVisible());
+        QElapsedTimer clock;
+        clock.start();
+        cancel->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!cancel->isVisible(), 2000);
+        QVERIFY2(clock.elapsed() < 1000, qPrintable(QString::number(clock.elapsed())));
+        QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
+    };
+    f.editor()->setPlainText(armoured);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QVERIFY(f.editor()->isReadOnly());
+    cancelPromptly();
+    QVERIFY(!f.editor()->isReadOnly());
+    QCOMPARE(f.editor()->toPlainText(), armoured);
+
+    writeBytes(f.workPath(QStringLiteral("crafted.vq")), sealed);
+    f.pages()->setCurrentIndex(1);
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("crafted.vq")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    cancelPromptly();
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("back.bin"))));
+    QVERIFY(f.dialogs.boxes.empty());
+
+    // A logout or SIGTERM closes the window without waiting for a derivation.
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QVERIFY(cancel->isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    f.window().closeWithoutQuestions();
+    m_fixture.reset();
+    QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("retyped");
+    QTest::addColumn<QString>("refusal");
+    const QString apart = QStringLiteral("The protected password must differ from the encryption and decryption "
+                                         "passwords, since a compatible file gives its password away to anyone who "
+                                         "knows how the file begins.");
+    QTest::newRow("accepted") << "Rv4 lantern quarry"
+                              << "Rv4 lantern quarry" << QString();
+    QTest::newRow("not retyped alike")
+        << "Rv4 lantern quarry"
+        << "Rv4 lantern"
+        << "Sorry, the Protected password and its retyped copy do not match.  Please re-enter them.";
+    QTest::newRow("too short") << "short"
+                               << "short"
+                               << "The protected password must be at least 8 characters long.";
+    QTest::newRow("the encryption password") << "compatible pw"
+                                             << "compatible pw" << apart;
+    QTest::newRow("the decryption password") << "decryption pw"
+                                             << "decryption pw" << apart;
+    QTest::newRow("none while protected") << ""
+                                          << ""
+                                          << "The protected format needs a password of its own: enter one.";
+}
+
+void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart() {
+    QFETCH(QString, password);
+    QFETCH(QString, retyped);
+    QFETCH(QString, refusal);
+    WindowFixture& f = *m_fixture;
+    f.trigger(QStringLiteral("Options1"));
+    auto* preferences = f.window().findChild<QDialog*>(QStringLiteral("frmPrefs"));
+    QVERIFY(preferences != nullptr);
+    const auto field = [preferences](const char* name) {
+        return preferences->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    QCOMPARE(field("ppass")->text(), QStringLiteral("protected pw"));
+    field("dpass")->setText(QStringLiteral("decryption pw"));
+    field("ppass")->setText(QStringLiteral("password1"));
+    auto* strength = preferences->findChild<QLabel*>(QStringLiteral("lblStrength"));
+    QVERIFY(strength->text().contains(QStringLiteral("Weak")));
+    field("ppass")->setText(password);
+    field("confirmpp")->setText(retyped);
+    QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+    if (refusal.isEmpty()) {
+        QVERIFY(!strength->text().contains(QStringLiteral("Weak")));
+        QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
+        QCOMPARE(f.setting(settings::kProtectedPassword), password);
+        QVERIFY(f.dialogs.boxes.empty());
+        return;
+    }
+    QCOMPARE(f.dialogs.texts(), QStringList{refusal});
+    QCOMPARE(f.setting(settings::kProtectedPassword), QStringLiteral("protected pw"));
+    preferences->close();
 }
 
 QTEST_MAIN(ProtectedFormatWindowTest)

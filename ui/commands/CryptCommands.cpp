@@ -30,6 +30,8 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTextCursor>
+#include <atomic>
+#include <future>
 
 namespace velloquin::ui {
 
@@ -115,6 +117,11 @@ void writeAsSaved(const QString& text, ProtectedTextWriter& writer) {
 // Progress is shown in thousandths, so files beyond the range of an int fit.
 constexpr int kProgressSteps = 1000;
 
+// What the status pane says once a decryption is done: the format read, and
+// whether it could be verified.
+const QString kProtectedDecrypted = QStringLiteral("Decryption complete (protected format, verified)...");
+const QString kCompatibleDecrypted = QStringLiteral("Decryption complete (compatible format, cannot be verified)...");
+
 } // namespace
 
 TCryptCommands::TCryptCommands(const TWindowContext& context)
@@ -144,7 +151,24 @@ bool TCryptCommands::onTextPage() const {
     return m_context.pages->currentIndex() == 0;
 }
 
+QString TCryptCommands::encryptionPassword() const {
+    return readSetting(*m_context.settings, encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected
+                                                ? settings::kProtectedPassword
+                                                : settings::kEncryptionPassword);
+}
+
 bool TCryptCommands::checkEncryptionPassword() {
+    if (encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected) {
+        const QString password = readSetting(*m_context.settings, settings::kProtectedPassword);
+        if (isMissing(password) || password.size() < settings::kMinProtectedPasswordLength) {
+            m_context.dialogs->messageBox(m_context.window,
+                                          QStringLiteral("Protected password not valid.  The protected format has a "
+                                                         "password of its own: please enter one using File->Options "
+                                                         "menu."));
+            return false;
+        }
+        return true;
+    }
     const QString password = readSetting(*m_context.settings, settings::kEncryptionPassword);
     if (isMissing(password) || password.size() < 2) {
         m_context.dialogs->messageBox(m_context.window,
@@ -169,9 +193,48 @@ void TCryptCommands::mnuEncryptClick() {
 void TCryptCommands::mnuDecryptClick() {
     if (onTextPage()) {
         DecryptText();
-    } else if (obtainUsableDecryptPassword()) {
+    } else {
         DecryptInputFile();
     }
+}
+
+std::optional<SecretBuffer> TCryptCommands::protectedDecryptPassword() {
+    QString password = readSetting(*m_context.settings, settings::kProtectedPassword);
+    if (isMissing(password)) {
+        password = m_context.dialogs
+                       ->inputBox(m_context.window, QStringLiteral("Protected Password"),
+                                  QStringLiteral("Enter password:"), true)
+                       .value_or(QString());
+    }
+    if (password.isEmpty()) {
+        m_context.dialogs->messageBox(m_context.window, QStringLiteral("Password not valid"));
+        return std::nullopt;
+    }
+    SecretBuffer secret = utf8Secret(password);
+    settings::wipeSecret(password);
+    return secret;
+}
+
+std::optional<SecretBuffer> TCryptCommands::askInputPassword(const QString& what) {
+    QString password =
+        m_context.dialogs
+            ->inputBox(m_context.window, QStringLiteral("Decryption Password"),
+                       QStringLiteral("Your password does not open %1. Enter its own password:").arg(what), true)
+            .value_or(QString());
+    if (password.isEmpty()) {
+        return std::nullopt;
+    }
+    SecretBuffer secret = utf8Secret(password);
+    settings::wipeSecret(password);
+    return secret;
+}
+
+bool TCryptCommands::confirmCompatibleInput(const QString& what) {
+    return encryptionFormat(*m_context.settings) != TEncryptionFormat::Protected ||
+           m_context.dialogs->confirmBox(m_context.window,
+                                         QStringLiteral("%1 is in the compatible format: a changed file or a wrong "
+                                                        "password cannot be detected. Decrypt it anyway?")
+                                             .arg(what));
 }
 
 bool TCryptCommands::obtainUsableDecryptPassword() {
@@ -260,12 +323,12 @@ void TCryptCommands::EncryptText() {
 }
 
 void TCryptCommands::DecryptText() {
-    if (!obtainUsableDecryptPassword()) {
-        return;
-    }
     const QString lines = editorLines();
     if (holdsProtectedText(lines)) {
         decryptTextProtected(lines);
+        return;
+    }
+    if (!confirmCompatibleInput(QStringLiteral("The text")) || !obtainUsableDecryptPassword()) {
         return;
     }
     const BurnOnExit burn(TF1);
@@ -274,12 +337,28 @@ void TCryptCommands::DecryptText() {
     TF1.Burn();
     replaceEditorText(decrypted);
     settings::wipeSecret(decrypted);
-    m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
+    m_context.statusPane->setText(kCompatibleDecrypted);
 }
 
 void TCryptCommands::encryptTextProtected() {
-    const SecretBuffer password = utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword));
-    PreparedKey key = m_textKeys.take(password.view());
+    const SecretBuffer password = utf8Secret(readSetting(*m_context.settings, settings::kProtectedPassword));
+    // The key is waited for off the window's thread: its derivation may still be running.
+    auto derivation = std::make_shared<std::future<PreparedKey>>(m_textKeys.take(password.view()));
+    auto key = std::make_shared<std::optional<PreparedKey>>();
+    lockEditorForJob();
+    startJob([derivation, key](const TBackgroundJob::Progress&) { key->emplace(derivation->get()); },
+             QStringLiteral("Deriving the key..."), [this, key] { writeArmour(std::move(**key)); });
+}
+
+void TCryptCommands::lockEditorForJob() {
+    // Only for a job that starts: one at a time.
+    if (!m_job) {
+        m_context.editor->setReadOnly(true);
+        m_editorLocked = true;
+    }
+}
+
+void TCryptCommands::writeArmour(PreparedKey key) {
     QString text = editorLines();
     // One edit block: one undo takes the whole pass back. The armour goes into
     // the editor as it comes, so no copy of the whole result is ever made.
@@ -312,24 +391,59 @@ void TCryptCommands::prepareTextKey() {
     if (encryptionFormat(*m_context.settings) != TEncryptionFormat::Protected) {
         return;
     }
-    const QString stored = readSetting(*m_context.settings, settings::kEncryptionPassword);
+    const QString stored = readSetting(*m_context.settings, settings::kProtectedPassword);
     if (!isMissing(stored)) {
         m_textKeys.prepare(utf8Secret(stored).view());
     }
 }
 
 void TCryptCommands::decryptTextProtected(const QString& armoured) {
-    const SecretBuffer password = utf8Secret(DecryptPassword);
-    const QByteArray sealed = QString(armoured).replace(QChar::ParagraphSeparator, u'\n').toLatin1();
-    // Throws with "Wrong password, or the text was changed." before the editor is touched.
-    SecretString plain =
-        decryptProtectedText({sealed.constData(), static_cast<std::size_t>(sealed.size())}, password.view());
-    QString text = QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
-    secureWipe(plain.data(), plain.size());
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    replaceEditorText(text);
-    settings::wipeSecret(text);
-    m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
+    std::optional<SecretBuffer> password = protectedDecryptPassword();
+    if (!password) {
+        return;
+    }
+    const QByteArray sealed = QString(armoured).replace(QChar::ParagraphSeparator, u'\n').toUtf8();
+    startTextDecryption(
+        std::make_shared<const std::string>(sealed.constData(), static_cast<std::size_t>(sealed.size())),
+        std::move(*password), false);
+}
+
+void TCryptCommands::startTextDecryption(const std::shared_ptr<const std::string>& sealed, SecretBuffer password,
+                                         bool lastTry) {
+    auto secret = std::make_shared<const SecretBuffer>(std::move(password));
+    auto plain = std::make_shared<SecretString>();
+    auto wrongPassword = std::make_shared<std::atomic<bool>>(false);
+    lockEditorForJob();
+    startJob(
+        [sealed, secret, plain, wrongPassword](const TBackgroundJob::Progress&) {
+            try {
+                *plain = decryptProtectedText(*sealed, secret->view());
+            } catch (const EVerificationFailed&) {
+                *wrongPassword = true;
+                throw;
+            }
+        },
+        QStringLiteral("Deriving the key..."),
+        [this, plain] {
+            QString text = QString::fromUtf8(plain->data(), static_cast<qsizetype>(plain->size()));
+            secureWipe(plain->data(), plain->size());
+            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            replaceEditorText(text);
+            settings::wipeSecret(text);
+            m_context.statusPane->setText(kProtectedDecrypted);
+        },
+        {},
+        [this, sealed, wrongPassword, lastTry](const QString&) {
+            if (!*wrongPassword || lastTry) {
+                return false;
+            }
+            std::optional<SecretBuffer> other = askInputPassword(QStringLiteral("this text"));
+            if (!other) {
+                return false;
+            }
+            startTextDecryption(sealed, std::move(*other), true);
+            return true;
+        });
 }
 
 bool TCryptCommands::checkFilePaths(QString& input, QString& output) {
@@ -359,21 +473,65 @@ void TCryptCommands::EncryptInputFile() {
     QString input;
     QString output;
     if (checkFilePaths(input, output)) {
-        startFileJob(true, input, output, readSetting(*m_context.settings, settings::kEncryptionPassword));
+        startFileJob(true, input, output, encryptionPassword());
     }
 }
 
 void TCryptCommands::DecryptInputFile() {
     QString input;
     QString output;
-    if (checkFilePaths(input, output)) {
+    if (!checkFilePaths(input, output)) {
+        return;
+    }
+    if (startsWithProtectedMagic(input)) {
+        if (std::optional<SecretBuffer> password = protectedDecryptPassword()) {
+            startProtectedFileDecryption(input, output, std::move(*password), false);
+        }
+        return;
+    }
+    if (confirmCompatibleInput(QStringLiteral("The file %1").arg(QFileInfo(input).fileName())) &&
+        obtainUsableDecryptPassword()) {
         startFileJob(false, input, output, DecryptPassword);
     }
 }
 
+void TCryptCommands::startProtectedFileDecryption(const QString& input, const QString& output, SecretBuffer password,
+                                                  bool lastTry) {
+    auto secret = std::make_shared<const SecretBuffer>(std::move(password));
+    auto wrongPassword = std::make_shared<std::atomic<bool>>(false);
+    const std::string inputPath = localPath(input);
+    const std::string outputPath = localPath(output);
+    startJob(
+        [=](const TBackgroundJob::Progress& progress) {
+            InputFile file(inputPath);
+            if (!startsProtected(file)) {
+                throw std::runtime_error("The input file changed while it was being opened; try again.");
+            }
+            try {
+                decryptProtectedFile(file, outputPath, secret->view(), progress);
+            } catch (const EVerificationFailed&) {
+                *wrongPassword = true;
+                throw;
+            }
+        },
+        QStringLiteral("Processing started..."), [this] { m_context.statusPane->setText(kProtectedDecrypted); }, {},
+        [this, input, output, wrongPassword, lastTry](const QString&) {
+            if (!*wrongPassword || lastTry) {
+                return false;
+            }
+            std::optional<SecretBuffer> other =
+                askInputPassword(QStringLiteral("the file %1").arg(QFileInfo(input).fileName()));
+            if (!other) {
+                return false;
+            }
+            startProtectedFileDecryption(input, output, std::move(*other), true);
+            return true;
+        });
+}
+
 void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QString& output, const QString& password) {
-    const bool protectedFormat = encrypt ? encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected
-                                         : startsWithProtectedMagic(input);
+    // Decryption comes here for compatible input only.
+    const bool protectedFormat = encrypt && encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected;
     // A protected file is locked by its password alone: no cipher key is asked for.
     auto key = std::make_shared<SecretBuffer>(protectedFormat ? SecretBuffer() : cipherKey());
     auto secret = std::make_shared<SecretBuffer>(utf8Secret(password));
@@ -395,10 +553,6 @@ void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QStr
             }
             InputFile file(inputPath);
             if (startsProtected(file)) {
-                decryptProtectedFile(file, outputPath, secret->view(), progress);
-                return;
-            }
-            if (protectedFormat) {
                 throw std::runtime_error("The input file changed while it was being opened; try again.");
             }
             prepareProgramCipher(cipher, key->view(), secret->view());
@@ -407,19 +561,23 @@ void TCryptCommands::startFileJob(bool encrypt, const QString& input, const QStr
         },
         QStringLiteral("Processing started..."),
         [this, encrypt] {
-            m_context.statusPane->setText(encrypt ? QStringLiteral("Encryption complete...")
-                                                  : QStringLiteral("Decryption complete..."));
+            m_context.statusPane->setText(encrypt ? QStringLiteral("Encryption complete...") : kCompatibleDecrypted);
         });
 }
 
 void TCryptCommands::startJob(TBackgroundJob::Work work, const QString& startText, std::function<void()> onSuccess,
-                              std::function<void(std::uint64_t, std::uint64_t)> onProgress) {
+                              std::function<void(std::uint64_t, std::uint64_t)> onProgress,
+                              std::function<bool(const QString&)> onFailure) {
     if (m_job) {
+        m_context.dialogs->messageBox(m_context.window,
+                                      QStringLiteral("Another operation is still running: wait for it to end, or "
+                                                     "cancel it, and try again."));
         return;
     }
     m_job = std::make_unique<TBackgroundJob>(std::move(work));
     m_onSuccess = std::move(onSuccess);
     m_onProgress = std::move(onProgress);
+    m_onFailure = std::move(onFailure);
     connect(m_job.get(), &TBackgroundJob::finished, this, &TCryptCommands::jobFinished);
     m_context.statusPane->setText(startText);
     m_progressBar->setValue(0);
@@ -447,14 +605,22 @@ void TCryptCommands::jobFinished(const QString& error, bool cancelled) {
     m_progressTimer.stop();
     m_progressPanel->hide();
     const std::function<void()> onSuccess = std::move(m_onSuccess);
+    const std::function<bool(const QString&)> onFailure = std::move(m_onFailure);
     m_onSuccess = nullptr;
     m_onProgress = nullptr;
+    m_onFailure = nullptr;
+    if (m_editorLocked) {
+        m_editorLocked = false;
+        m_context.editor->setReadOnly(false);
+    }
     emit fileJobRunningChanged(false);
     if (cancelled) {
         m_context.statusPane->setText(QStringLiteral("Cancelled: nothing was written..."));
     } else if (!error.isEmpty()) {
         m_context.statusPane->clear();
-        m_context.dialogs->errorBox(m_context.window, errorBoxText(error));
+        if (!onFailure || !onFailure(error)) {
+            m_context.dialogs->errorBox(m_context.window, errorBoxText(error));
+        }
     } else if (onSuccess) {
         runCommand(*m_context.dialogs, m_context.window, onSuccess);
     }

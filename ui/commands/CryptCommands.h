@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 class QProgressBar;
 class QPushButton;
@@ -38,9 +40,12 @@ public:
 
     // Runs `work` off the window's thread, one job at a time, showing its
     // progress (also to `onProgress`, when given) and `startText`, then calls
-    // `onSuccess` on the window's thread. A failure shows the error box.
+    // `onSuccess` on the window's thread. A failure is handed to `onFailure`,
+    // when given, which answers whether it took care of it; otherwise it shows
+    // the error box.
     void startJob(TBackgroundJob::Work work, const QString& startText, std::function<void()> onSuccess,
-                  std::function<void(std::uint64_t done, std::uint64_t total)> onProgress = {});
+                  std::function<void(std::uint64_t done, std::uint64_t total)> onProgress = {},
+                  std::function<bool(const QString& error)> onFailure = {});
 
     // The encryption pass over the editor's lines.
     void EncryptText();
@@ -49,12 +54,24 @@ public:
     const QString& decryptPassword() const { return DecryptPassword; }
     // ObtainDecryptPassword, refusing an empty one (or Cancel) with "Password not valid".
     bool obtainUsableDecryptPassword();
-    // Whether "ep" holds a usable encryption password; refuses with the message otherwise.
+    // Whether the password of new encryptions ("pp" when they are protected,
+    // else "ep") is usable; refuses with the message otherwise.
     bool checkEncryptionPassword();
+    // The password of new encryptions: "pp" when they are protected, else "ep".
+    QString encryptionPassword() const;
+    // The password to open protected input with: "pp", or what the user types
+    // when none is stored; none (after saying so) when it is empty or cancelled.
+    std::optional<SecretBuffer> protectedDecryptPassword();
+    // After a protected input did not verify: the input's own password, asked
+    // once; none when the user gives up.
+    std::optional<SecretBuffer> askInputPassword(const QString& what);
+    // Compatible input cannot be verified: when new encryptions are protected,
+    // asks before reading it. `what` names the input ("The file x").
+    bool confirmCompatibleInput(const QString& what);
     // The stored cipher key; throws with a message for the user when no secret store answers.
     SecretBuffer cipherKey();
     // Starts deriving the key of the next protected text encryption in the
-    // background, when new encryptions are protected and "ep" is stored.
+    // background, when new encryptions are protected and "pp" is stored.
     void prepareTextKey();
 
 signals:
@@ -65,6 +82,11 @@ private:
     // The protected passes: the whole text as one armoured block.
     void encryptTextProtected();
     void decryptTextProtected(const QString& armoured);
+    void startTextDecryption(const std::shared_ptr<const std::string>& sealed, SecretBuffer password, bool lastTry);
+    void writeArmour(PreparedKey key);
+    void startProtectedFileDecryption(const QString& input, const QString& output, SecretBuffer password, bool lastTry);
+    // The editor takes no typing while a job works on its text.
+    void lockEditorForJob();
     void EncryptInputFile();
     void DecryptInputFile();
 
@@ -88,6 +110,8 @@ private:
     std::unique_ptr<TBackgroundJob> m_job;
     std::function<void()> m_onSuccess;
     std::function<void(std::uint64_t, std::uint64_t)> m_onProgress;
+    std::function<bool(const QString&)> m_onFailure;
+    bool m_editorLocked = false;
     QWidget* m_progressPanel;
     QProgressBar* m_progressBar;
     QPushButton* m_cancelButton;

@@ -9,6 +9,7 @@
 #include "ExtractPage.h"
 #include "HidePage.h"
 #include "ScanProgressBar.h"
+#include "SecretText.h"
 #include "SecureWipe.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
@@ -22,7 +23,9 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <atomic>
 #include <memory>
+#include <stdexcept>
 
 namespace velloquin::ui {
 
@@ -34,6 +37,7 @@ struct TJobSecrets {
     SecretBuffer password;
     SecretBuffer specialPassword;
     SecretBuffer decryptPassword;
+    SecretBuffer protectedPassword;
     THidingSecrets view() const { return {key.view(), password.view(), specialPassword.view()}; }
 };
 
@@ -79,14 +83,25 @@ THidingCommands::THidingCommands(const TWindowContext& context, TCryptCommands& 
     : m_context(context), m_crypt(crypt), m_hidePage(hidePage), m_extractPage(extractPage) {}
 
 bool THidingCommands::checkSpecialPassword(const QString& specialPassword) {
-    if (specialPassword.size() >= static_cast<qsizetype>(kMinSpecialPasswordLength)) {
-        return true;
+    if (specialPassword.size() < static_cast<qsizetype>(kMinSpecialPasswordLength)) {
+        m_context.dialogs->beep();
+        m_context.dialogs->messageBox(
+            m_context.window,
+            QStringLiteral("Sorry, the length of the Special Password needs to be at least 10 characters."));
+        return false;
     }
-    m_context.dialogs->beep();
-    m_context.dialogs->messageBox(
-        m_context.window,
-        QStringLiteral("Sorry, the length of the Special Password needs to be at least 10 characters."));
-    return false;
+    QString protectedPassword = readSetting(*m_context.settings, settings::kProtectedPassword);
+    const bool same = protectedPassword == specialPassword;
+    settings::wipeSecret(protectedPassword);
+    if (same) {
+        m_context.dialogs->beep();
+        m_context.dialogs->messageBox(m_context.window,
+                                      QStringLiteral("The Special Password must differ from the protected password, "
+                                                     "since the marker it makes lets a guess at it be tested "
+                                                     "quickly."));
+        return false;
+    }
+    return true;
 }
 
 void THidingCommands::btnEncryptClick() {
@@ -100,7 +115,9 @@ void THidingCommands::btnEncryptClick() {
     // The editor's own text when it holds some, else the embed file's bytes.
     QString text = m_context.editor->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
-    bool hideEditorText = trimmedPath(text).size() >= 2;
+    QString trimmed = trimmedPath(text);
+    bool hideEditorText = trimmed.size() >= 2;
+    settings::wipeSecret(trimmed);
     const QString embed = trimmedPath(m_hidePage->embedField()->text());
     if (hideEditorText && !embed.isEmpty()) {
         // Two secrets on offer: the user says which one is meant.
@@ -124,12 +141,14 @@ void THidingCommands::btnEncryptClick() {
         hidden->bytes.assign(utf8.constData(), static_cast<std::size_t>(utf8.size()));
         secureWipe(utf8.data(), static_cast<std::size_t>(utf8.size()));
     }
+    settings::wipeSecret(text);
     const TEncryptionFormat format = encryptionFormat(*m_context.settings);
     // A protected message is locked by the password alone: no cipher key is asked for.
     auto secrets = std::make_shared<TJobSecrets>(
         TJobSecrets{format == TEncryptionFormat::Protected ? SecretBuffer() : m_crypt.cipherKey(),
-                    utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
+                    utf8Secret(m_crypt.encryptionPassword()),
                     utf8Secret(specialPassword),
+                    {},
                     {}});
     const std::string carrierPath = localPath(carrier);
     const std::string embedPath = localPath(embed);
@@ -159,8 +178,12 @@ void THidingCommands::btnEncryptClick() {
 }
 
 void THidingCommands::btnExtractFileClick() {
+    startExtraction(false);
+}
+
+void THidingCommands::startExtraction(bool compatibleAccepted) {
     const QString specialPassword = m_extractPage->specialPasswordField()->text();
-    if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
+    if (!checkSpecialPassword(specialPassword)) {
         return;
     }
     m_context.statusPane->setText(QStringLiteral("Processing started..."));
@@ -170,13 +193,27 @@ void THidingCommands::btnExtractFileClick() {
         return;
     }
     const QString output = trimmedPath(m_extractPage->outputField()->text());
-    if (!m_crypt.obtainUsableDecryptPassword()) {
+    // The layout is known only once the carrier is scanned: the secrets of both
+    // go to the job, which uses those of the layout it finds.
+    const QString encryptionPassword = readSetting(*m_context.settings, settings::kEncryptionPassword);
+    const QString protectedPassword = readSetting(*m_context.settings, settings::kProtectedPassword);
+    if (isMissing(protectedPassword) && !m_crypt.checkEncryptionPassword()) {
+        return;
+    }
+    const bool compatibleReady = !isMissing(encryptionPassword);
+    if (compatibleReady && !m_crypt.obtainUsableDecryptPassword()) {
         return;
     }
     auto secrets = std::make_shared<TJobSecrets>(
-        TJobSecrets{m_crypt.cipherKey(), utf8Secret(readSetting(*m_context.settings, settings::kEncryptionPassword)),
-                    utf8Secret(specialPassword), utf8Secret(m_crypt.decryptPassword())});
+        TJobSecrets{compatibleReady ? m_crypt.cipherKey() : SecretBuffer(),
+                    utf8Secret(compatibleReady ? encryptionPassword : QString()), utf8Secret(specialPassword),
+                    utf8Secret(compatibleReady ? m_crypt.decryptPassword() : QString()),
+                    utf8Secret(isMissing(protectedPassword) ? QString() : protectedPassword)});
     auto size = std::make_shared<std::uint64_t>(0);
+    auto found = std::make_shared<std::atomic<TEncryptionFormat>>(TEncryptionFormat::Protected);
+    // A compatible message is read while new encryptions are protected only once the user agrees.
+    const bool askFirst = !compatibleAccepted && encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected;
+    auto needsConsent = std::make_shared<std::atomic<bool>>(false);
     const std::string carrierPath = localPath(carrier);
     const std::string outputPath = localPath(output);
     TScanProgressBar* progressBar = m_extractPage->progressBar();
@@ -187,21 +224,55 @@ void THidingCommands::btnExtractFileClick() {
             TCarrierExtractor extractor;
             extractor.OnProgress = progress;
             extractor.OnStep = showSteps(statusPane);
+            extractor.SecretsFor = [&secrets = *secrets, found, askFirst, needsConsent](TEncryptionFormat format) {
+                *found = format;
+                if (format == TEncryptionFormat::Compatible && askFirst) {
+                    *needsConsent = true;
+                    throw std::runtime_error("The hidden message is in the compatible format.");
+                }
+                if (format == TEncryptionFormat::Protected) {
+                    if (secrets.protectedPassword.size() == 0) {
+                        throw std::runtime_error("The message is in the protected format, which has a password of "
+                                                 "its own: enter it using File->Options menu.");
+                    }
+                    return TLayoutSecrets{{}, secrets.protectedPassword.view()};
+                }
+                if (secrets.password.size() == 0) {
+                    throw std::runtime_error("No hidden message found with this special password in the protected "
+                                             "format; the compatible format needs the encryption password: enter "
+                                             "it using File->Options menu.");
+                }
+                return TLayoutSecrets{secrets.view(), secrets.decryptPassword.view()};
+            };
             *size = extractor.Extract(carrierPath, outputPath, secrets->view(), secrets->decryptPassword.view());
         },
         QStringLiteral("Processing started..."),
-        [this, output, size, progressBar] {
+        [this, output, size, progressBar, found] {
             progressBar->setPosition(progressBar->total());
-            showExtractedMessage(output, *size);
+            showExtractedMessage(output, *size, *found);
         },
-        [progressBar](std::uint64_t done, std::uint64_t) { progressBar->setPosition(done); });
+        [progressBar](std::uint64_t done, std::uint64_t) { progressBar->setPosition(done); },
+        [this, needsConsent](const QString&) {
+            if (!*needsConsent) {
+                return false;
+            }
+            if (m_crypt.confirmCompatibleInput(QStringLiteral("The hidden message"))) {
+                startExtraction(true);
+            } else {
+                m_context.statusPane->setText(QStringLiteral("Nothing was extracted..."));
+            }
+            return true;
+        });
 }
 
-void THidingCommands::showExtractedMessage(const QString& outputPath, std::uint64_t size) {
+void THidingCommands::showExtractedMessage(const QString& outputPath, std::uint64_t size, TEncryptionFormat format) {
     const TDocumentContent content = readDocument(outputPath);
     if (content.refusal.isEmpty()) {
         m_context.editor->replaceText(content.text);
-        m_context.statusPane->setText(QStringLiteral("Decryption complete..."));
+        m_context.statusPane->setText(format == TEncryptionFormat::Protected
+                                          ? QStringLiteral("Decryption complete (protected format, verified)...")
+                                          : QStringLiteral("Decryption complete (compatible format, cannot be "
+                                                           "verified)..."));
     } else {
         // The reason the message stays out of the editor comes with it.
         m_context.statusPane->setText(QStringLiteral("%1 bytes written to %2; it %3, so it is not shown...")

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "EncryptionFormat.h"
 #include "WindowContext.h"
 
 #include <QString>
@@ -26,7 +27,9 @@ public:
 private:
     // Refuses a special password shorter than the marker needs, as the pages do.
     bool checkSpecialPassword(const QString& specialPassword);
-    void showExtractedMessage(const QString& outputPath, std::uint64_t size);
+    // `compatibleAccepted`: the user agreed to read a compatible message.
+    void startExtraction(bool compatibleAccepted);
+    void showExtractedMessage(const QString& outputPath, std::uint64_t size, TEncryptionFormat format);
 
     TWindowContext m_context;
     TCryptCommands& m_crypt;

@@ -12,6 +12,10 @@ bool samePassword(const SecretBuffer& stored, std::string_view password) {
            sodium_memcmp(stored.view().data(), password.data(), password.size()) == 0;
 }
 
+std::future<PreparedKey> derivation(std::launch policy, std::shared_ptr<const SecretBuffer> password) {
+    return std::async(policy, [password = std::move(password)] { return prepareKey(password->view()); });
+}
+
 } // namespace
 
 TKeyReserve::~TKeyReserve() {
@@ -20,7 +24,7 @@ TKeyReserve::~TKeyReserve() {
 
 void TKeyReserve::discard() {
     if (m_key.valid()) {
-        m_key.wait(); // the derivation reads the stored password
+        m_key.wait(); // a key made for one password is never handed to another
         m_key = {};
     }
     m_password.reset();
@@ -31,18 +35,17 @@ void TKeyReserve::prepare(std::string_view password) {
         return;
     }
     discard();
-    m_password.emplace(password);
-    m_key = std::async(std::launch::async, [password = m_password->view()] { return prepareKey(password); });
+    m_password = std::make_shared<const SecretBuffer>(password);
+    m_key = derivation(std::launch::async, m_password);
 }
 
-PreparedKey TKeyReserve::take(std::string_view password) {
+std::future<PreparedKey> TKeyReserve::take(std::string_view password) {
     if (m_key.valid() && m_password && samePassword(*m_password, password)) {
-        PreparedKey key = m_key.get();
         m_password.reset();
-        return key;
+        return std::move(m_key);
     }
     discard();
-    return prepareKey(password);
+    return derivation(std::launch::deferred, std::make_shared<const SecretBuffer>(password));
 }
 
 } // namespace velloquin::ui

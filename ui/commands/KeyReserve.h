@@ -5,7 +5,7 @@
 #include "SecretBuffer.h"
 
 #include <future>
-#include <optional>
+#include <memory>
 #include <string_view>
 
 namespace velloquin::ui {
@@ -23,14 +23,16 @@ public:
 
     // Starts deriving a key for `password`, unless one for it is ready or on its way.
     void prepare(std::string_view password);
-    // A key for `password`: the one in reserve when it was made for this
-    // password (waiting for it if need be), else one derived now.
-    PreparedKey take(std::string_view password);
+    // A key for `password`, to be had from the future on any thread: the one
+    // in reserve when it was made for this password, else one derived when
+    // the future is asked. Waiting for it is the caller's, off the window's thread.
+    std::future<PreparedKey> take(std::string_view password);
 
 private:
     void discard();
 
-    std::optional<SecretBuffer> m_password;
+    // Shared with the derivation, which reads it until it ends.
+    std::shared_ptr<const SecretBuffer> m_password;
     std::future<PreparedKey> m_key;
 };
 

@@ -6,6 +6,7 @@
 #include "DialogService.h"
 #include "EditorFont.h"
 #include "HoverButton.h"
+#include "PasswordStrength.h"
 #include "Readability.h"
 #include "ScreenFit.h"
 #include "SettingsAccess.h"
@@ -118,13 +119,31 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
         formatLayout->addWidget(explanation);
         return choice;
     };
-    m_compatibleFormat = addFormat(QStringLiteral("rbCompatible"), QStringLiteral("Compatible (Velloquin 1.04)"),
-                                   QStringLiteral("Readable by every Velloquin. The cipher key guards the content; "
-                                                  "a wrong password or a changed file goes unnoticed."));
+    m_compatibleFormat = addFormat(
+        QStringLiteral("rbCompatible"), QStringLiteral("Compatible (Velloquin 1.04)"),
+        QStringLiteral("Readable by every Velloquin. The cipher key guards the content; a wrong password or a changed "
+                       "file goes unnoticed, and anyone who knows how a file begins can recover its password."));
     m_protectedFormat = addFormat(QStringLiteral("rbProtected"), QStringLiteral("Protected (recommended)"),
-                                  QStringLiteral("The password alone locks it, the cipher key plays no part; a wrong "
-                                                 "password or any change is detected."));
+                                  QStringLiteral("Its own password alone locks it, the cipher key plays no part; a "
+                                                 "wrong password or any change is detected."));
     m_compatibleFormat->setChecked(true);
+    // The protected format's own password: the compatible passwords above are
+    // as good as public once a compatible file is about.
+    const int indent = m_protectedFormat->style()->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                       m_protectedFormat->style()->pixelMetric(QStyle::PM_RadioButtonLabelSpacing);
+    auto* protectedFields = new QFormLayout;
+    protectedFields->setContentsMargins(indent, 0, 0, 0);
+    m_ppass = maskedField(QStringLiteral("ppass"), QStringLiteral("Protected password:"));
+    protectedFields->addRow(QStringLiteral("Protected password:"), m_ppass);
+    m_confirmpp = maskedField(QStringLiteral("confirmpp"), QStringLiteral("Retype protected password:"));
+    protectedFields->addRow(QStringLiteral("Retype:"), m_confirmpp);
+    m_strength = new QLabel;
+    m_strength->setObjectName(QStringLiteral("lblStrength"));
+    m_strength->setWordWrap(true);
+    protectedFields->addRow(m_strength);
+    formatLayout->addLayout(protectedFields);
+    connect(m_ppass, &QLineEdit::textChanged, this, &TfrmPrefs::showPasswordStrength);
+    connect(m_protectedFormat, &QRadioButton::toggled, this, &TfrmPrefs::showPasswordStrength);
     layout->addWidget(formatGroup);
 
     m_cipherKey = maskedField(QStringLiteral("txtCipherKey"), QStringLiteral("Cipher key:"));
@@ -230,6 +249,12 @@ void TfrmPrefs::FormShow() {
     if (!isMissing(dp)) {
         m_dpass->setText(dp);
     }
+    const QString pp = readSetting(m_store, settings::kProtectedPassword);
+    if (!isMissing(pp)) {
+        m_ppass->setText(pp);
+        m_confirmpp->setText(pp);
+    }
+    showPasswordStrength();
     const QString ck = readSetting(m_store, settings::kCipherKey);
     if (!isMissing(ck)) {
         m_cipherKey->setText(ck);
@@ -260,12 +285,59 @@ void TfrmPrefs::selectColor(TColor color) {
     m_fontColor->setCurrentIndex(index);
 }
 
+void TfrmPrefs::showPasswordStrength() {
+    const QString password = m_ppass->text().trimmed();
+    if (password.isEmpty()) {
+        // An empty row would leave a gap under the fields.
+        m_strength->setVisible(m_protectedFormat->isChecked());
+        m_strength->setText(QStringLiteral("The protected format needs a password of its own."));
+        return;
+    }
+    m_strength->setVisible(true);
+    const SecretBuffer secret = utf8Secret(password);
+    const double bits = passwordStrengthBits(secret.view());
+    const QString estimate = QStringLiteral("Strength: about %1 bits of guessing work.").arg(static_cast<int>(bits));
+    m_strength->setText(bits < kWeakPasswordBits
+                            ? estimate + QStringLiteral(" Weak: a few unrelated words make a far stronger password.")
+                            : estimate);
+}
+
+bool TfrmPrefs::checkProtectedPassword(const QString& password) {
+    const auto refuse = [this](const QString& why) {
+        m_dialogs.beep();
+        m_dialogs.messageBox(this, why);
+        return false;
+    };
+    if (password != m_confirmpp->text().trimmed()) {
+        return refuse(QStringLiteral("Sorry, the Protected password and its retyped copy do not match.  Please "
+                                     "re-enter them."));
+    }
+    if (password.isEmpty()) {
+        return !m_protectedFormat->isChecked() ||
+               refuse(QStringLiteral("The protected format needs a password of its own: enter one."));
+    }
+    if (password.size() < settings::kMinProtectedPasswordLength) {
+        return refuse(QStringLiteral("The protected password must be at least %1 characters long.")
+                          .arg(settings::kMinProtectedPasswordLength));
+    }
+    if (password == m_epass->text().trimmed() || password == m_dpass->text().trimmed()) {
+        return refuse(QStringLiteral("The protected password must differ from the encryption and decryption "
+                                     "passwords, since a compatible file gives its password away to anyone who "
+                                     "knows how the file begins."));
+    }
+    return true;
+}
+
 void TfrmPrefs::btnSaveClick() {
     const QString password = m_epass->text().trimmed();
     if (password != m_confirmep->text().trimmed()) {
         m_dialogs.beep();
         m_dialogs.messageBox(this, QStringLiteral("Sorry, the Encryption password and confirmation do not match.  "
                                                   "Please re-enter them."));
+        return;
+    }
+    const QString protectedPassword = m_ppass->text().trimmed();
+    if (!checkProtectedPassword(protectedPassword)) {
         return;
     }
     if (m_cipherKey->text().toUtf8().size() > static_cast<qsizetype>(settings::kMaxCipherKeyBytes)) {
@@ -275,6 +347,9 @@ void TfrmPrefs::btnSaveClick() {
     }
     writeSetting(m_store, settings::kEncryptionPassword, password);
     writeSetting(m_store, settings::kDecryptionPassword, m_dpass->text().trimmed());
+    if (!protectedPassword.isEmpty() || !isMissing(readSetting(m_store, settings::kProtectedPassword))) {
+        writeSetting(m_store, settings::kProtectedPassword, protectedPassword);
+    }
     const QString storedKey = readSetting(m_store, settings::kCipherKey);
     if (!m_cipherKey->text().isEmpty() || !isMissing(storedKey)) {
         writeSetting(m_store, settings::kCipherKey, m_cipherKey->text());

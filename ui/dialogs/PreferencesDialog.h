@@ -39,6 +39,9 @@ private:
     void FormShow();
     void btnSaveClick();
     void selectColor(int color);
+    // Whether the protected password can be stored; says why not otherwise.
+    bool checkProtectedPassword(const QString& password);
+    void showPasswordStrength();
 
     TDialogService& m_dialogs;
     settings::TSettingsStore& m_store;
@@ -46,6 +49,9 @@ private:
     QLineEdit* m_epass;
     QLineEdit* m_confirmep;
     QLineEdit* m_dpass;
+    QLineEdit* m_ppass;
+    QLineEdit* m_confirmpp;
+    QLabel* m_strength;
     QLineEdit* m_cipherKey;
     QRadioButton* m_compatibleFormat;
     QRadioButton* m_protectedFormat;
