@@ -25,7 +25,7 @@ ALLOWED = {
     "cli": ["hiding", "settings", "storage"] + ENGINE,
     "ui": ["protected", "settings", "base"],
     "ui/widgets": ["ui", "storage", "settings", "base"],
-    "ui/dialogs": ["ui/widgets", "ui", "settings", "base"],
+    "ui/dialogs": ["ui/widgets", "ui", "settings", "protected", "base"],
     "ui/pages": ["ui/widgets", "ui", "base"],
     "ui/commands": ["ui/pages", "ui/widgets", "ui", "hiding", "settings", "storage"] + ENGINE,
 }
