@@ -23,7 +23,7 @@ for folder in "${folders[@]}"; do
     (
         cd "$folder"
         # The objects alone: their generated code must not wait for the libraries they link.
-        cmake --preset package -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
+        cmake --preset package -DCMAKE_OPTIMIZE_DEPENDENCIES=ON -DCMAKE_AUTOGEN_ORIGIN_DEPENDS=OFF >/dev/null
         mapfile -t objects < <(ninja -C build/package -t targets all | cut -d: -f1 | grep -E "$object_folders")
         [ ${#objects[@]} -gt 0 ] || { echo "no objects of the window's parts to build"; exit 1; }
         ninja -C build/package "${objects[@]}" >/dev/null
