@@ -6,3 +6,4 @@ void registerLinePassBenchmarks();
 void registerFileBenchmarks();
 void registerProtectedBenchmarks();
 void registerIniBenchmarks();
+void registerDerivationBenchmarks();

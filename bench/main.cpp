@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     registerFileBenchmarks();
     registerProtectedBenchmarks();
     registerIniBenchmarks();
+    registerDerivationBenchmarks();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -15,8 +15,8 @@ namespace velloquin {
 class PasswordKey {
 public:
     // Argon2id (RFC 9106, version 1.3) of `password` under `salt` and `cost`,
-    // from libsodium. Throws EProtectedFormatError when the memory the cost
-    // asks for cannot be had.
+    // from libargon2, its memory in huge pages. Throws EProtectedFormatError
+    // when the memory the cost asks for cannot be had.
     PasswordKey(std::string_view password, std::span<const std::uint8_t, protected_format::kSaltSize> salt,
                 const protected_format::Argon2Cost& cost);
     ~PasswordKey();
