@@ -17,6 +17,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "TextEditor.h"
+#include "TextEncoding.h"
 #include "WindowTexts.h"
 
 #include <QFile>
@@ -149,7 +150,7 @@ bool TCryptCommands::checkEncryptionPassword() {
     if (isMissing(password) || password.size() < 2) {
         m_context.dialogs->messageBox(m_context.window,
                                       QStringLiteral("Encryption password not valid.  Please enter one using "
-                                                     "File->Options menu."));
+                                                     "File->Preferences menu."));
         return false;
     }
     return true;
@@ -324,7 +325,9 @@ void TCryptCommands::decryptTextProtected(const QString& armoured) {
     // Throws with "Wrong password, or the text was changed." before the editor is touched.
     SecretString plain =
         decryptProtectedText({sealed.constData(), static_cast<std::size_t>(sealed.size())}, password.view());
-    QString text = QString::fromUtf8(plain.data(), static_cast<qsizetype>(plain.size()));
+    // Read as an opened document is, so that a text in the Windows code page
+    // keeps every character instead of turning into replacement characters.
+    QString text = decodeText(QByteArrayView(plain.data(), static_cast<qsizetype>(plain.size()))).text;
     secureWipe(plain.data(), plain.size());
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     replaceEditorText(text);
