@@ -32,25 +32,36 @@ int titleBarHeight(const QWidget* window) {
 }
 
 // Fits the window again, once, when the window manager has put its frame
-// around it: the first fit could only estimate the frame.
+// around it: the first fit could only estimate the frame. The frame comes
+// with the window's first exposure, or with a move where the window manager
+// shifts the window to make room for it. The window is moved only when the
+// real frame does not fit where it is: while the window manager settles the
+// frame, a move of ours could land the window elsewhere.
 class TFramedFit : public QObject {
 public:
-    TFramedFit(QWidget* window, TScreenPlace place) : QObject(window), m_window(window), m_place(place) {}
+    static inline const QString kName = QStringLiteral("velloquinFramedFit");
 
-    bool eventFilter(QObject* watched, QEvent* event) override {
+    explicit TFramedFit(QWidget* window) : QObject(window), m_window(window) {
+        setObjectName(kName);
+        watched()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
         const QEvent::Type type = event->type();
-        if (watched == m_window && (type == QEvent::Move || type == QEvent::Resize || type == QEvent::Show) &&
-            frameIsKnown(m_window)) {
-            m_window->removeEventFilter(this);
+        if (object == watched() && (type == QEvent::Expose || type == QEvent::Move) && frameIsKnown(m_window)) {
+            object->removeEventFilter(this);
             deleteLater();
-            fitOnScreen(m_window, m_place);
+            fitOnScreen(m_window, TScreenPlace::Keep);
         }
-        return QObject::eventFilter(watched, event);
+        return QObject::eventFilter(object, event);
     }
 
 private:
+    QObject* watched() const {
+        return m_window->windowHandle() != nullptr ? static_cast<QObject*>(m_window->windowHandle()) : m_window;
+    }
+
     QWidget* m_window;
-    TScreenPlace m_place;
 };
 
 } // namespace
@@ -88,20 +99,24 @@ void fitOnScreen(QWidget* window, TScreenPlace place) {
     if (fitting != window->size()) {
         window->resize(fitting);
     }
-    // A window's position is that of its frame, even before the frame is there.
-    const QRect outer(window->pos(), window->size().grownBy(frame));
+    const QRect outer = window->geometry().marginsAdded(frame);
     QPoint corner = outer.topLeft();
     if (place == TScreenPlace::Centre) {
         corner = free.center() - QPoint(outer.width() / 2, outer.height() / 2);
     }
     // The title bar stays on the screen before all else: it is what moves the window.
-    const int x = std::clamp(corner.x(), free.left(), std::max(free.left(), free.right() + 1 - outer.width()));
-    const int y = std::clamp(corner.y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height()));
-    if (x != outer.x() || y != outer.y()) {
-        window->move(x, y);
+    corner.setX(std::clamp(corner.x(), free.left(), std::max(free.left(), free.right() + 1 - outer.width())));
+    corner.setY(std::clamp(corner.y(), free.top(), std::max(free.top(), free.bottom() + 1 - outer.height())));
+    const QPoint client = corner + QPoint(frame.left(), frame.top());
+    if (client != window->geometry().topLeft()) {
+        // move() places the frame by the frame Qt knows of, which is none
+        // before the window manager has framed the window: placed by its
+        // client area, the window lands where it is meant to either way.
+        window->move(client - (window->geometry().topLeft() - window->pos()));
     }
-    if (!frameIsKnown(window) && window->findChild<TFramedFit*>(QString(), Qt::FindDirectChildrenOnly) == nullptr) {
-        window->installEventFilter(new TFramedFit(window, place));
+    if (!frameIsKnown(window) &&
+        window->findChild<QObject*>(TFramedFit::kName, Qt::FindDirectChildrenOnly) == nullptr) {
+        new TFramedFit(window);
     }
 }
 

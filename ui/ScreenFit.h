@@ -24,7 +24,8 @@ enum class TScreenPlace {
 
 // Makes `window`, frame included, no larger than the free area of its screen
 // (the desktop's panels left out) and moves it inside that area. While the
-// frame is only estimated, fits it again once the window manager has framed it.
+// frame is only estimated, fits it again, where it is, once the window manager
+// has framed it.
 void fitOnScreen(QWidget* window, TScreenPlace place = TScreenPlace::Keep);
 
 // The width at which the window manager shows the whole of `window`'s title,

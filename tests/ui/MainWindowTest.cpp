@@ -250,9 +250,9 @@ void MainWindowTest::preferencesOpenInTheMiddleOfTheScreen() {
     f.window().move(free.topLeft());
     QDialog* preferences = openPreferences();
     QTest::qWait(0);
-    // Its frame's middle: the frame is as wide on either side, and its title bar is on top.
+    // Its frame's middle: the frame is as wide on either side, and a title bar comes on top.
     const int titleBar = preferences->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, preferences);
-    const QPoint middle = preferences->pos() + QPoint(preferences->width() / 2, (preferences->height() + titleBar) / 2);
+    const QPoint middle = preferences->geometry().center() - QPoint(0, titleBar / 2);
     QVERIFY2((middle - free.center()).manhattanLength() <= 8,
              qPrintable(QStringLiteral("the middle is at %1,%2 (%5 at %6,%7), the screen's at %3,%4")
                             .arg(middle.x())

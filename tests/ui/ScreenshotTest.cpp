@@ -96,8 +96,7 @@ void ScreenshotTest::verifyItFitsTheScreen(QWidget* window) {
     if (frame.top() <= frame.bottom()) {
         frame.setTop(frame.top() + window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
     }
-    // A window's position is that of its frame.
-    const QRect outer(window->pos(), window->size().grownBy(frame));
+    const QRect outer = window->geometry().marginsAdded(frame);
     QVERIFY2(free.contains(outer), qPrintable(QStringLiteral("%1 is %2x%3 at %4,%5 with its frame on a screen of %6x%7")
                                                   .arg(window->objectName())
                                                   .arg(outer.width())
