@@ -285,7 +285,7 @@ void TForm1::FormShow() {
     if (!isMissing(height)) {
         resize(this->width(), settingInteger(height));
     }
-    fitOnScreen(this);
+    fitOnScreen(this, TScreenPlace::Centre);
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <QMargins>
+
 class QScrollArea;
 class QWidget;
 
@@ -10,8 +12,24 @@ namespace velloquin::ui {
 // than the page on a small screen or at a large scale, and scrolls instead.
 QScrollArea* scrollable(QWidget* page);
 
-// Makes `window` no larger than the free area of its screen (the desktop's
-// panels left out) and moves it inside that area.
-void fitOnScreen(QWidget* window);
+// The window manager's frame around `window`: as measured once the window is
+// framed; before that, a title bar as tall as the style draws one and a
+// border, so that a window placed by it keeps its title bar on the screen.
+QMargins frameMargins(const QWidget* window);
+
+enum class TScreenPlace {
+    Keep,   // stays where it is, moved only as far as it must
+    Centre, // in the middle of the free area
+};
+
+// Makes `window`, frame included, no larger than the free area of its screen
+// (the desktop's panels left out) and moves it inside that area. While the
+// frame is only estimated, fits it again, where it is, once the window manager
+// has framed it.
+void fitOnScreen(QWidget* window, TScreenPlace place = TScreenPlace::Keep);
+
+// The width at which the window manager shows the whole of `window`'s title,
+// with room for the title bar's icon and buttons.
+int widthForTitle(const QWidget* window);
 
 } // namespace velloquin::ui

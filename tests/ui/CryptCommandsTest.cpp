@@ -140,7 +140,7 @@ void CryptCommandsTest::missingOrShortPasswordsAreRefused_data() {
     QTest::addColumn<QString>("storedPassword"); // "-" stores none
     QTest::addColumn<QString>("message");
     const QString encryptRefusal =
-        QStringLiteral("Encryption password not valid.  Please enter one using File->Options menu.");
+        QStringLiteral("Encryption password not valid.  Please enter one using File->Preferences menu.");
     QTest::newRow("encrypt, none stored") << "mnuEncrypt"
                                           << "-" << encryptRefusal;
     QTest::newRow("encrypt, one character") << "mnuEncrypt"

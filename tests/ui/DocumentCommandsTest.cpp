@@ -34,7 +34,8 @@ private slots:
     void drops_data();
     void drops();
     void caretPosition();
-    void saveNeverWritesOverAFileTheEditorDidNotLoad();
+    void aFileTheEditorDidNotLoadLeavesTheDocumentAsItWas_data();
+    void aFileTheEditorDidNotLoadLeavesTheDocumentAsItWas();
     void replacingTheTextIsOneUndoStep_data();
     void replacingTheTextIsOneUndoStep();
     void aFinalLineBreakMakesNoEmptyLineAndIsSavedBack();
@@ -112,7 +113,10 @@ void DocumentCommandsTest::openLoadsTextDocumentsAndSendsOtherFilesToTheFilePage
     QTest::newRow("text document, any case")
         << "notes.TxT" << QByteArray("one\r\ntwo\nthree") << true << "notes.TxT loaded...";
     QTest::newRow(".txt anywhere in the path") << "a.txt.d/x.bin" << QByteArray("inside") << true << "x.bin loaded...";
-    QTest::newRow("picture") << "photo.jpg" << QByteArray("\xff\xd8\xff") << false << "";
+    QTest::newRow("picture") << "photo.jpg" << QByteArray("\xff\xd8\xff") << false
+                             << "photo.jpg has no .txt in its name: put on the File page...";
+    QTest::newRow("text without a known extension") << "notes.arm" << QByteArray("plain words") << false
+                                                    << "notes.arm has no .txt in its name: put on the File page...";
     QTest::newRow("text document with NUL bytes")
         << "binary.txt" << QByteArray("a\0b", 3) << false << "binary.txt holds binary data: put on the File page...";
     QTest::newRow("text document with a very long line")
@@ -290,27 +294,40 @@ void DocumentCommandsTest::caretPosition() {
     QCOMPARE(f.status(), QStringLiteral("Ln: 1: Col: 3"));
 }
 
-void DocumentCommandsTest::saveNeverWritesOverAFileTheEditorDidNotLoad() {
+void DocumentCommandsTest::aFileTheEditorDidNotLoadLeavesTheDocumentAsItWas_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("picture") << "photo.jpg" << QByteArray("\xff\xd8\xff");
+    QTest::newRow("text without a known extension") << "notes.arm" << QByteArray("plain words");
+    QTest::newRow("text document with NUL bytes") << "binary.txt" << QByteArray("a\0b", 3);
+}
+
+void DocumentCommandsTest::aFileTheEditorDidNotLoadLeavesTheDocumentAsItWas() {
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
     WindowFixture& f = *m_fixture;
     const QString letter = openDocument(QStringLiteral("letter.txt"), "old");
-    const QString photo = openDocument(QStringLiteral("photo.jpg"), "\xff\xd8\xff");
+    f.editor()->selectAll();
+    QTest::keyClicks(f.editor(), QStringLiteral("my words"));
+    const QString other = openDocument(name, content);
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("my words"));
     QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - letter.txt"));
+    QCOMPARE(f.field(QStringLiteral("txtInputFile"))->text(), other);
+
     f.pages()->setCurrentIndex(0);
-    f.editor()->setPlainText(QStringLiteral("new words"));
     f.dialogs.clear();
     f.dialogs.confirmAnswers.push_back(true);
     f.trigger(QStringLiteral("mnuSave"));
     QCOMPARE(f.dialogs.texts(),
              QStringList{QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(letter)});
-    QCOMPARE(readBytes(letter), QByteArray("new words"));
-    QCOMPARE(readBytes(photo), QByteArray("\xff\xd8\xff"));
+    QCOMPARE(readBytes(letter), QByteArray("my words"));
+    QCOMPARE(readBytes(other), content);
 }
 
 void DocumentCommandsTest::replacingTheTextIsOneUndoStep_data() {
     QTest::addColumn<QString>("command");
     QTest::newRow("new") << "mnuNew";
     QTest::newRow("open") << "mnuOpen";
-    QTest::newRow("open of a file for the File page") << "mnuOpen picture";
     QTest::newRow("reopen") << "reopen";
 }
 
@@ -323,10 +340,8 @@ void DocumentCommandsTest::replacingTheTextIsOneUndoStep() {
     if (command == QStringLiteral("reopen")) {
         f.find<QMenu>(QStringLiteral("mnuReopen"))->actions().front()->trigger();
         QTRY_COMPARE(f.editor()->toPlainText(), QStringLiteral("other text"));
-    } else if (command.startsWith(QStringLiteral("mnuOpen"))) {
-        openDocument(command.endsWith(QStringLiteral("picture")) ? QStringLiteral("photo.jpg")
-                                                                 : QStringLiteral("letter.txt"),
-                     "\xff\xd8\xff");
+    } else if (command == QStringLiteral("mnuOpen")) {
+        openDocument(QStringLiteral("letter.txt"), "letter text");
     } else {
         f.trigger(command);
     }

@@ -10,6 +10,7 @@
 #include "WindowFixture.h"
 
 #include <QDir>
+#include <QLabel>
 #include <QPushButton>
 #include <QtTest>
 
@@ -18,6 +19,35 @@ using velloquin::test::PrivateDesktopSession;
 using velloquin::test::readBytes;
 using velloquin::test::WindowFixture;
 using velloquin::test::writeBytes;
+
+namespace {
+
+// The status texts the running job sends to the left status pane, in order,
+// however quickly the next one follows: each is shown, then taken down.
+class StepRecorder : public QObject {
+public:
+    explicit StepRecorder(QLabel* pane) : m_pane(pane) { pane->installEventFilter(this); }
+    ~StepRecorder() override { m_pane->removeEventFilter(this); }
+    StepRecorder(const StepRecorder&) = delete;
+    StepRecorder& operator=(const StepRecorder&) = delete;
+
+    QStringList texts() const { return m_texts; }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != m_pane || event->type() != QEvent::MetaCall) {
+            return false;
+        }
+        static_cast<QObject*>(m_pane)->event(event);
+        m_texts << m_pane->text();
+        return true;
+    }
+
+private:
+    QLabel* m_pane;
+    QStringList m_texts;
+};
+
+} // namespace
 
 class HidingPagesTest : public QObject {
     Q_OBJECT
@@ -28,6 +58,7 @@ private slots:
 
     void hidesTheEditorsTextAndFindsItAgain();
     void hidesAnEmbedFileByteForByte();
+    void eachRunNamesItsOwnSteps();
     void refusals_data();
     void refusals();
     void cancelledScanWritesNothing();
@@ -146,6 +177,28 @@ void HidingPagesTest::hidesAnEmbedFileByteForByte() {
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral(" \n x \n"));
 }
 
+void HidingPagesTest::eachRunNamesItsOwnSteps() {
+    WindowFixture& f = *m_fixture;
+    auto* pane = f.find<QLabel>(QStringLiteral("StatusPane1"));
+    f.editor()->setPlainText(QStringLiteral("Meet at noon"));
+    fillHidePage(QStringLiteral("open sesame!"));
+    {
+        const StepRecorder recorder(pane);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+        waitForJob();
+        QCOMPARE(recorder.texts(),
+                 (QStringList{QStringLiteral("Original file copied...Appending new data"),
+                              QStringLiteral("Richedit saved to file..."), QStringLiteral("Reading refile..."),
+                              QStringLiteral("Closing refile...")}));
+    }
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+    const StepRecorder recorder(pane);
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(recorder.texts(), QStringList{QStringLiteral("Extracting encrypted message...")});
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+}
+
 void HidingPagesTest::refusals_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("special");
@@ -225,7 +278,7 @@ void HidingPagesTest::noEncryptionPasswordIsRefused() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     const QString refusal =
-        QStringLiteral("Encryption password not valid.  Please enter one using File->Options menu.");
+        QStringLiteral("Encryption password not valid.  Please enter one using File->Preferences menu.");
     QCOMPARE(f.dialogs.texts(), (QStringList{refusal, refusal}));
     QCOMPARE(workFiles(), QStringList{QStringLiteral("carrier.png")});
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("a secret"));
@@ -248,6 +301,7 @@ void HidingPagesTest::bothAnEmbedFileAndTextAskWhichToHide() {
     fillHidePage(QStringLiteral("0123456789"));
     f.field(QStringLiteral("txtEmbedFile"))->setText(f.workPath(QStringLiteral("embed.txt")));
     f.dialogs.choiceAnswers.push_back(choice < 0 ? std::nullopt : std::optional<int>(choice));
+    const QString statusBefore = f.status();
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Hide the text in the editor, or the file embed.txt?")});
@@ -255,6 +309,8 @@ void HidingPagesTest::bothAnEmbedFileAndTextAskWhichToHide() {
     if (hidden.isEmpty()) {
         QVERIFY(!QFile::exists(f.workPath(QStringLiteral("hidden.png"))));
         QCOMPARE(f.editor()->toPlainText(), QStringLiteral("typed text"));
+        // Nothing runs, and the status pane does not say that something does.
+        QCOMPARE(f.status(), statusBefore);
         return;
     }
     fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("0123456789"));

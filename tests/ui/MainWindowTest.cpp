@@ -1,15 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start, first show and close, and its preferences and about windows.
 
+#include "EditorFont.h"
 #include "PrivateDesktopSession.h"
+#include "Readability.h"
 #include "SettingsKeys.h"
 #include "WindowFixture.h"
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScreen>
 #include <QSpinBox>
+#include <QStyle>
 #include <QtTest>
 
 using namespace velloquin;
@@ -33,6 +39,10 @@ private slots:
     void preferencesSaveAppliesTheFont();
     void preferencesRefuseAMismatchAndCancelChangesNothing();
     void preferencesIsOneWindowAndRereadsTheSettings();
+    void preferencesOpenInTheMiddleOfTheScreen();
+    void preferencesShowAndKeepTheFontInUse_data();
+    void preferencesShowAndKeepTheFontInUse();
+    void theFontListNamesEachFamilyOnce();
     void aboutWindow();
 
 private:
@@ -171,7 +181,7 @@ void MainWindowTest::preferencesSaveAppliesTheFont() {
     QVERIFY(!preferences->isModal());
     QCOMPARE(preferences->windowTitle(), QStringLiteral("Velloquin - Preferences"));
     auto* size = preferences->findChild<QSpinBox*>(QStringLiteral("seFontSz"));
-    QCOMPARE(size->value(), 8);
+    QCOMPARE(size->value(), QFontInfo(f.editor()->font()).pointSize());
     QCOMPARE(size->minimum(), 4);
     QCOMPARE(size->maximum(), 100);
     QCOMPARE(preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->echoMode(), QLineEdit::Password);
@@ -231,6 +241,86 @@ void MainWindowTest::preferencesIsOneWindowAndRereadsTheSettings() {
     QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
     f.setSetting(settings::kFontSize, QStringLiteral("12"));
     QCOMPARE(openPreferences()->findChild<QSpinBox*>(QStringLiteral("seFontSz"))->value(), 12);
+}
+
+void MainWindowTest::preferencesOpenInTheMiddleOfTheScreen() {
+    WindowFixture& f = *m_fixture;
+    f.start();
+    const QRect free = f.window().screen()->availableGeometry();
+    f.window().move(free.topLeft());
+    QDialog* preferences = openPreferences();
+    QTest::qWait(0);
+    // Its frame's middle: the frame is as wide on either side, and a title bar comes on top.
+    const int titleBar = preferences->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, preferences);
+    const QPoint middle = preferences->geometry().center() - QPoint(0, titleBar / 2);
+    QVERIFY2((middle - free.center()).manhattanLength() <= 8,
+             qPrintable(QStringLiteral("the middle is at %1,%2 (%5 at %6,%7), the screen's at %3,%4")
+                            .arg(middle.x())
+                            .arg(middle.y())
+                            .arg(free.center().x())
+                            .arg(free.center().y())
+                            .arg(QStringLiteral("%1x%2").arg(preferences->width()).arg(preferences->height()))
+                            .arg(preferences->x())
+                            .arg(preferences->y())));
+}
+
+void MainWindowTest::preferencesShowAndKeepTheFontInUse_data() {
+    QTest::addColumn<bool>("dark");
+    QTest::addColumn<QString>("storedFace"); // empty: none stored
+    QTest::newRow("light palette, default settings") << false << QString();
+    QTest::newRow("dark palette, default settings") << true << QString();
+    QTest::newRow("a face the font system does not list") << false << QStringLiteral("Arial Narrow Nowhere");
+}
+
+void MainWindowTest::preferencesShowAndKeepTheFontInUse() {
+    QFETCH(bool, dark);
+    QFETCH(QString, storedFace);
+    const QPalette desktop = QApplication::palette();
+    if (dark) {
+        QPalette palette = desktop;
+        palette.setColor(QPalette::Window, QColor(53, 53, 53));
+        palette.setColor(QPalette::WindowText, Qt::white);
+        palette.setColor(QPalette::Base, QColor(35, 35, 35));
+        palette.setColor(QPalette::Text, Qt::white);
+        QApplication::setPalette(palette);
+    }
+    WindowFixture& f = *m_fixture;
+    if (!storedFace.isEmpty()) {
+        f.setSetting(settings::kFontFace, storedFace);
+    }
+    f.start();
+    const QFont inUse = f.editor()->font();
+    QDialog* preferences = openPreferences();
+    QCOMPARE(preferences->findChild<QComboBox*>(QStringLiteral("cboFontFace"))->currentText(), inUse.family());
+    QCOMPARE(preferences->findChild<QSpinBox*>(QStringLiteral("seFontSz"))->value(), QFontInfo(inUse).pointSize());
+    QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+    QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
+
+    QCOMPARE(f.editor()->font().family(), inUse.family());
+    QCOMPARE(QFontInfo(f.editor()->font()).pointSize(), QFontInfo(inUse).pointSize());
+    QCOMPARE(f.setting(settings::kFontFace), inUse.family());
+    const QPalette editor = f.editor()->palette();
+    const double contrast = ui::contrastRatio(editor.color(QPalette::Text), editor.color(QPalette::Base));
+    QApplication::setPalette(desktop);
+    QVERIFY2(contrast >= ui::kReadableContrast, qPrintable(QString::number(contrast)));
+}
+
+void MainWindowTest::theFontListNamesEachFamilyOnce() {
+    QCOMPARE(ui::plainFontFamilies({QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans [urw]"),
+                                    QStringLiteral("Nimbus Sans [URW ]"), QStringLiteral("Nimbus Sans [UKWN]"),
+                                    QStringLiteral("Nimbus Sans Narrow [urw]"), QStringLiteral("[Bracketed]")}),
+             (QStringList{QStringLiteral("DejaVu Sans"), QStringLiteral("Nimbus Sans"),
+                          QStringLiteral("Nimbus Sans Narrow"), QStringLiteral("[Bracketed]")}));
+    WindowFixture& f = *m_fixture;
+    f.start();
+    auto* faces = openPreferences()->findChild<QComboBox*>(QStringLiteral("cboFontFace"));
+    QStringList listed;
+    for (int i = 0; i < faces->count(); ++i) {
+        listed << faces->itemText(i);
+    }
+    const QRegularExpression foundryTag(QStringLiteral(" \\[.*\\]$"));
+    QVERIFY2(listed.filter(foundryTag).isEmpty(), qPrintable(listed.filter(foundryTag).join(u',')));
+    QCOMPARE(QSet<QString>(listed.begin(), listed.end()).size(), listed.size());
 }
 
 void MainWindowTest::aboutWindow() {

@@ -9,6 +9,7 @@
 #include "ProtectedMarker.h"
 #include "ProtectedText.h"
 #include "SettingsKeys.h"
+#include "TextEncoding.h"
 #include "WindowFixture.h"
 
 #include <QDialog>
@@ -56,6 +57,7 @@ private slots:
     void cancelGivesTheWindowBackWhileAKeyIsDerived();
     void thePreferencesKeepTheProtectedPasswordApart_data();
     void thePreferencesKeepTheProtectedPasswordApart();
+    void aTextInTheWindowsCodePageKeepsEveryCharacter();
 
 private:
     void choose(TEncryptionFormat format);
@@ -529,6 +531,22 @@ void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart() {
     QCOMPARE(f.dialogs.texts(), QStringList{refusal});
     QCOMPARE(f.setting(settings::kProtectedPassword), QStringLiteral("protected pw"));
     preferences->close();
+// A text encrypted outside the window, as the command-line tool takes its
+// bytes: not UTF-8 but the Windows code page, with a byte it leaves undefined.
+void ProtectedFormatWindowTest::aTextInTheWindowsCodePageKeepsEveryCharacter() {
+    WindowFixture& f = *m_fixture;
+    const QByteArray legacy("Gr\xfc\xdf\x65 \x80 caf\xe9 \x81\r\nsecond line");
+    const std::string armour = encryptProtectedText({legacy.constData(), static_cast<std::size_t>(legacy.size())},
+                                                    "protected pw", protected_format::kDefaultCost, "\n");
+    f.editor()->setPlainText(QString::fromStdString(armour));
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList());
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("Grüße € café \u0081\nsecond line"));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (protected format, verified)..."));
+    // Nothing was lost: the editor's text gives the bytes back.
+    const QString text = f.editor()->toPlainText().replace(u'\n', QStringLiteral("\r\n"));
+    QCOMPARE(ui::encodeText(text, ui::TTextEncoding::Windows1252), legacy);
 }
 
 QTEST_MAIN(ProtectedFormatWindowTest)

@@ -4,6 +4,8 @@
 #include "QtDialogService.h"
 
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -14,6 +16,7 @@ class QtDialogServiceTest : public QObject {
 
 private slots:
     void eachFileDialogOpensWhereItWasLastUsed();
+    void thePasswordPromptShowsItsWholeTitle();
 
 private:
     // Runs `answer` on the file dialog once it is on screen.
@@ -59,6 +62,27 @@ void QtDialogServiceTest::eachFileDialogOpensWhereItWasLastUsed() {
     QCOMPARE(dialogs.saveFileName(nullptr, QStringLiteral("Save File")), std::nullopt);
     QCOMPARE(openShown, QDir(openFolder.path()).absolutePath());
     QCOMPARE(saveShown, QDir(saveFolder.path()).absolutePath());
+}
+
+void QtDialogServiceTest::thePasswordPromptShowsItsWholeTitle() {
+    TQtDialogService dialogs;
+    int width = 0;
+    QTimer::singleShot(0, qApp, [&width] {
+        auto* dialog = qobject_cast<QInputDialog*>(QApplication::activeModalWidget());
+        QVERIFY(dialog != nullptr);
+        width = dialog->width();
+        dialog->reject();
+    });
+    QCOMPARE(dialogs.inputBox(nullptr, QStringLiteral("Decryption Password"), QStringLiteral("Enter password:"), true),
+             std::nullopt);
+    // The title in a bold face, beside the title bar's icon and three buttons,
+    // each about as wide as the bar is high.
+    QFont bold = QApplication::font();
+    bold.setBold(true);
+    const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+    const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Decryption Password")) + 4 * bar;
+    QVERIFY2(width >= needed - 2 * QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth),
+             qPrintable(QStringLiteral("%1 wide, the title needs %2").arg(width).arg(needed)));
 }
 
 QTEST_MAIN(QtDialogServiceTest)

@@ -13,6 +13,8 @@
 #include <QDialog>
 #include <QDir>
 #include <QPainter>
+#include <QStyle>
+#include <QWindow>
 #include <QtTest>
 
 using velloquin::test::PrivateDesktopSession;
@@ -84,19 +86,25 @@ void ScreenshotTest::verifyNothingIsClipped(QWidget* window) {
     }
 }
 
-// Every window lies within the free area of its screen, however small the
-// screen and large the scale.
+// Every window lies within the free area of its screen, frame and title bar
+// included, however small the screen and large the scale: a title bar above
+// the screen cannot be taken with the mouse. Without a window manager there is
+// no title bar, so the one a window manager adds is reckoned in.
 void ScreenshotTest::verifyItFitsTheScreen(QWidget* window) {
     const QRect free = window->screen()->availableGeometry();
-    QVERIFY2(free.contains(window->frameGeometry()),
-             qPrintable(QStringLiteral("%1 is %2x%3 at %4,%5 on a screen of %6x%7")
-                            .arg(window->objectName())
-                            .arg(window->frameGeometry().width())
-                            .arg(window->frameGeometry().height())
-                            .arg(window->frameGeometry().x())
-                            .arg(window->frameGeometry().y())
-                            .arg(free.width())
-                            .arg(free.height())));
+    QMargins frame = window->windowHandle()->frameMargins();
+    if (frame.top() <= frame.bottom()) {
+        frame.setTop(frame.top() + window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    }
+    const QRect outer = window->geometry().marginsAdded(frame);
+    QVERIFY2(free.contains(outer), qPrintable(QStringLiteral("%1 is %2x%3 at %4,%5 with its frame on a screen of %6x%7")
+                                                  .arg(window->objectName())
+                                                  .arg(outer.width())
+                                                  .arg(outer.height())
+                                                  .arg(outer.x())
+                                                  .arg(outer.y())
+                                                  .arg(free.width())
+                                                  .arg(free.height())));
 }
 
 // Every text against its own background, from the palette actually used:

@@ -17,6 +17,7 @@
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
 #include "TextEditor.h"
+#include "TextEncoding.h"
 #include "WindowTexts.h"
 
 #include <QFile>
@@ -163,7 +164,7 @@ bool TCryptCommands::checkEncryptionPassword() {
         if (isMissing(password) || password.size() < settings::kMinProtectedPasswordLength) {
             m_context.dialogs->messageBox(m_context.window,
                                           QStringLiteral("Protected password not valid.  The protected format has a "
-                                                         "password of its own: please enter one using File->Options "
+                                                         "password of its own: please enter one using File->Preferences "
                                                          "menu."));
             return false;
         }
@@ -173,7 +174,7 @@ bool TCryptCommands::checkEncryptionPassword() {
     if (isMissing(password) || password.size() < 2) {
         m_context.dialogs->messageBox(m_context.window,
                                       QStringLiteral("Encryption password not valid.  Please enter one using "
-                                                     "File->Options menu."));
+                                                     "File->Preferences menu."));
         return false;
     }
     return true;
@@ -425,7 +426,10 @@ void TCryptCommands::startTextDecryption(const std::shared_ptr<const std::string
         },
         QStringLiteral("Deriving the key..."),
         [this, plain] {
-            QString text = QString::fromUtf8(plain->data(), static_cast<qsizetype>(plain->size()));
+            // Read as an opened document is, so that a text in the Windows code
+            // page keeps every character instead of turning into replacement
+            // characters.
+            QString text = decodeText(QByteArrayView(plain->data(), static_cast<qsizetype>(plain->size()))).text;
             secureWipe(plain->data(), plain->size());
             text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
             replaceEditorText(text);

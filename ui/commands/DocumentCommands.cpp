@@ -63,19 +63,23 @@ void TDocumentCommands::openGivenFile(const QString& path) {
 
 void TDocumentCommands::open(const QString& path, bool forTheEditor) {
     m_recentFiles.Add(localPath(path), 0);
-    if (forTheEditor && loadIntoEditor(path)) {
+    if (!forTheEditor) {
+        putOnTheFilePage(path, QStringLiteral("has no .txt in its name"));
+    } else if (loadIntoEditor(path)) {
         m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" loaded..."));
         becomeTheDocument(path);
         return;
     }
-    // A file the editor did not load never becomes the document, so that Save
-    // cannot write the editor's text over it.
-    const QString status = m_context.statusPane->text();
-    m_context.editor->replaceText(QString());
-    m_context.statusPane->setText(status);
-    m_context.filePage->inputField()->setText(path);
+    // A file the editor did not load never becomes the document, and the
+    // editor keeps its text: Save still writes that text to its own document.
     showPageOf(m_context.pages, m_context.filePage);
     m_context.filePage->outputField()->setFocus();
+}
+
+void TDocumentCommands::putOnTheFilePage(const QString& path, const QString& reason) {
+    m_context.filePage->inputField()->setText(path);
+    m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" ") + reason +
+                                  QStringLiteral(": put on the File page..."));
 }
 
 void TDocumentCommands::MRU1Click(const QString& path) {
@@ -107,9 +111,7 @@ void TDocumentCommands::DropFiles(const QStringList& paths) {
 bool TDocumentCommands::loadIntoEditor(const QString& path) {
     TDocumentContent content = readDocument(path);
     if (!content.refusal.isEmpty()) {
-        m_context.filePage->inputField()->setText(path);
-        m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" ") + content.refusal +
-                                      QStringLiteral(": put on the File page..."));
+        putOnTheFilePage(path, content.refusal);
         return false;
     }
     m_context.editor->replaceText(content.text);

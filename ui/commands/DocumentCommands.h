@@ -39,6 +39,9 @@ private:
     // Loads `path` into the editor; a file that is not for the editor goes to
     // the File page's input field instead. True when the editor took it.
     bool loadIntoEditor(const QString& path);
+    // Names `path` in the File page's input field, and says in the status pane
+    // why the editor did not take it.
+    void putOnTheFilePage(const QString& path, const QString& reason);
     // The loaded file is now the current document, named in the caption.
     void becomeTheDocument(const QString& path);
     bool hasEnoughText();

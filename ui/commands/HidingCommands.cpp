@@ -50,8 +50,8 @@ struct TPlainText {
     TPlainText& operator=(const TPlainText&) = delete;
 };
 
-// The status text of each step, as the window has always named them.
-QString stepText(THidingStep step) {
+// The status text of each hiding step, as the window has always named them.
+QString hidingStepText(THidingStep step) {
     switch (step) {
     case THidingStep::CarrierCopied:
         return QStringLiteral("Original file copied...Appending new data");
@@ -62,17 +62,27 @@ QString stepText(THidingStep step) {
     case THidingStep::Closing:
         return QStringLiteral("Closing refile...");
     case THidingStep::MarkerFound:
-        return QStringLiteral("Extracting encrypted message...");
+        break;
     }
     return {};
 }
 
-// Shows each step in the status pane; called on the job's thread.
-std::function<void(THidingStep)> showSteps(QLabel* statusPane) {
-    return [statusPane](THidingStep step) {
+// An extraction names one step: from the marker on, until the message is out,
+// it is extracting; the hiding steps' texts would name work it does not do.
+QString extractionStepText(THidingStep step) {
+    return step == THidingStep::MarkerFound ? QStringLiteral("Extracting encrypted message...") : QString();
+}
+
+// Shows each step that has a text in the status pane; called on the job's thread.
+std::function<void(THidingStep)> showSteps(QLabel* statusPane, QString (*stepText)(THidingStep)) {
+    return [statusPane, stepText](THidingStep step) {
+        const QString text = stepText(step);
+        if (text.isEmpty()) {
+            return;
+        }
         // Dropped when the window is gone before the text arrives.
         QMetaObject::invokeMethod(
-            statusPane, [statusPane, step] { statusPane->setText(stepText(step)); }, Qt::QueuedConnection);
+            statusPane, [statusPane, text] { statusPane->setText(text); }, Qt::QueuedConnection);
     };
 }
 
@@ -109,6 +119,7 @@ void THidingCommands::btnEncryptClick() {
     if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
         return;
     }
+    const QString statusBefore = m_context.statusPane->text();
     m_context.statusPane->setText(QStringLiteral("Processing started..."));
     const QString carrier = trimmedPath(m_hidePage->carrierField()->text());
     const QString output = trimmedPath(m_hidePage->outputField()->text());
@@ -126,6 +137,8 @@ void THidingCommands::btnEncryptClick() {
             QStringLiteral("Hide the text in the editor, or the file %1?").arg(QFileInfo(embed).fileName()),
             {QStringLiteral("Hide the &text"), QStringLiteral("Hide the &file")});
         if (!choice) {
+            // Nothing was started.
+            m_context.statusPane->setText(statusBefore);
             return;
         }
         hideEditorText = *choice == 0;
@@ -159,7 +172,7 @@ void THidingCommands::btnEncryptClick() {
             TCarrierEmbedder embedder;
             embedder.Format = format;
             embedder.OnProgress = progress;
-            embedder.OnStep = showSteps(statusPane);
+            embedder.OnStep = showSteps(statusPane, hidingStepText);
             if (hideEditorText) {
                 embedder.HideText(carrierPath, hidden->bytes, outputPath, secrets->view());
             } else {
@@ -223,7 +236,7 @@ void THidingCommands::startExtraction(bool compatibleAccepted) {
         [=](const TBackgroundJob::Progress& progress) {
             TCarrierExtractor extractor;
             extractor.OnProgress = progress;
-            extractor.OnStep = showSteps(statusPane);
+            extractor.OnStep = showSteps(statusPane, extractionStepText);
             extractor.SecretsFor = [&secrets = *secrets, found, askFirst, needsConsent](TEncryptionFormat format) {
                 *found = format;
                 if (format == TEncryptionFormat::Compatible && askFirst) {
@@ -233,14 +246,14 @@ void THidingCommands::startExtraction(bool compatibleAccepted) {
                 if (format == TEncryptionFormat::Protected) {
                     if (secrets.protectedPassword.size() == 0) {
                         throw std::runtime_error("The message is in the protected format, which has a password of "
-                                                 "its own: enter it using File->Options menu.");
+                                                 "its own: enter it using File->Preferences menu.");
                     }
                     return TLayoutSecrets{{}, secrets.protectedPassword.view()};
                 }
                 if (secrets.password.size() == 0) {
                     throw std::runtime_error("No hidden message found with this special password in the protected "
                                              "format; the compatible format needs the encryption password: enter "
-                                             "it using File->Options menu.");
+                                             "it using File->Preferences menu.");
                 }
                 return TLayoutSecrets{secrets.view(), secrets.decryptPassword.view()};
             };

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -66,12 +67,6 @@ QLabel* note(const QString& text) {
     maroon.setColor(QPalette::WindowText, readableOn(QColor(128, 0, 0), maroon.color(QPalette::Window)));
     label->setPalette(maroon);
     return label;
-}
-
-QString defaultFontFace() {
-    const QStringList families = QFontDatabase::families();
-    return families.contains(QStringLiteral("Arial")) ? QStringLiteral("Arial")
-                                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
 }
 
 } // namespace
@@ -164,8 +159,7 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     m_fontFace->setObjectName(QStringLiteral("cboFontFace"));
     m_fontFace->setAccessibleName(QStringLiteral("Font Face:"));
     m_fontFace->setMaxVisibleItems(10);
-    m_fontFace->addItems(QFontDatabase::families());
-    m_fontFace->setCurrentText(defaultFontFace());
+    m_fontFace->addItems(plainFontFamilies(QFontDatabase::families()));
     fontForm->addRow(QStringLiteral("Font Face:"), m_fontFace);
     m_fontColor = new QComboBox;
     m_fontColor->setObjectName(QStringLiteral("cboFontColor"));
@@ -179,9 +173,13 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     m_fontSize->setObjectName(QStringLiteral("seFontSz"));
     m_fontSize->setAccessibleName(QStringLiteral("Font Size:"));
     m_fontSize->setRange(4, 100);
-    m_fontSize->setValue(8);
     fontForm->addRow(QStringLiteral("Font Size:"), m_fontSize);
     layout->addWidget(fontGroup);
+    // What the editor uses, so that Save without a change keeps it: its font,
+    // and the palette's text colour until a setting names another.
+    selectFace(m_editor->font().family());
+    selectColor(colorFromText(QStringLiteral("clWindowText")));
+    m_fontSize->setValue(QFontInfo(m_editor->font()).pointSize());
 
     auto* buttons = new QDialogButtonBox;
     auto* save = new THoverButton(QStringLiteral("btnSave"), QStringLiteral("&Save"));
@@ -214,7 +212,7 @@ void TfrmPrefs::fitContent() {
     const int width = viewport->width() - style()->pixelMetric(QStyle::PM_ScrollBarExtent);
     const int needed = std::max(m_content->layout()->totalHeightForWidth(width), m_content->minimumSizeHint().height());
     resize(this->width(), std::max(height(), needed + chrome));
-    fitOnScreen(this);
+    fitOnScreen(this, TScreenPlace::Centre);
 }
 
 void TfrmPrefs::showEvent(QShowEvent* event) {
@@ -263,7 +261,7 @@ void TfrmPrefs::FormShow() {
         ->setChecked(true);
     const QString face = readSetting(m_store, settings::kFontFace);
     if (!isMissing(face)) {
-        m_fontFace->setCurrentText(face);
+        selectFace(face);
     }
     const QString color = readSetting(m_store, settings::kFontColor);
     if (!isMissing(color)) {
@@ -273,6 +271,17 @@ void TfrmPrefs::FormShow() {
     if (!isMissing(size)) {
         m_fontSize->setValue(settingInteger(size));
     }
+}
+
+void TfrmPrefs::selectFace(const QString& face) {
+    int index = m_fontFace->findText(plainFontFamilies({face}).front());
+    if (index < 0) {
+        // A face the font system does not list (an alias, or one not
+        // installed) is still the one asked for: Save keeps it.
+        m_fontFace->addItem(face);
+        index = m_fontFace->count() - 1;
+    }
+    m_fontFace->setCurrentIndex(index);
 }
 
 void TfrmPrefs::selectColor(TColor color) {

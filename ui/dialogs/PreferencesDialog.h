@@ -38,6 +38,8 @@ private:
     void fitContent();
     void FormShow();
     void btnSaveClick();
+    // Select the entry, added when the list lacks it.
+    void selectFace(const QString& face);
     void selectColor(int color);
     // Whether the protected password can be stored; says why not otherwise.
     bool checkProtectedPassword(const QString& password);

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtDialogService.h"
 
+#include "ScreenFit.h"
 #include "WindowTexts.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStyle>
 
 namespace velloquin::ui {
 
@@ -72,13 +75,21 @@ void TQtDialogService::beep() {
 
 std::optional<QString> TQtDialogService::inputBox(QWidget* parent, const QString& caption, const QString& prompt,
                                                   bool masked) {
-    bool accepted = false;
-    QString text = QInputDialog::getText(parent, caption, prompt, masked ? QLineEdit::Password : QLineEdit::Normal,
-                                         QString(), &accepted);
-    if (!accepted) {
+    QInputDialog dialog(parent);
+    dialog.setWindowTitle(caption);
+    dialog.setLabelText(prompt);
+    dialog.setTextEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal);
+    // The texts alone would make it narrower than its title. Its layout sets
+    // the dialog's least size, so the field is what is widened.
+    const QStyle* style = dialog.style();
+    const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog) +
+                        style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
+    auto* field = dialog.findChild<QLineEdit*>();
+    field->setMinimumWidth(std::max(field->minimumWidth(), widthForTitle(&dialog) - margins));
+    if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
-    return text;
+    return dialog.textValue();
 }
 
 std::optional<QString> TQtDialogService::openFileName(QWidget* parent, const QString& title) {

@@ -75,6 +75,17 @@ void setEditorFontSize(QPlainTextEdit* editor, int points) {
     editor->setFont(font);
 }
 
+QStringList plainFontFamilies(const QStringList& families) {
+    QStringList plain;
+    plain.reserve(families.size());
+    for (const QString& family : families) {
+        const qsizetype tag = family.lastIndexOf(QStringLiteral(" ["));
+        plain << (tag > 0 && family.endsWith(u']') ? family.left(tag) : family);
+    }
+    plain.removeDuplicates();
+    return plain;
+}
+
 settings::TColor colorFromText(const QString& text) {
     const QByteArray bytes = text.toUtf8();
     const auto color =

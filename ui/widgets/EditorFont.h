@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 
 class QPlainTextEdit;
 
@@ -18,6 +19,10 @@ QColor toQColor(settings::TColor color);
 void setEditorFontFace(QPlainTextEdit* editor, const QString& face);
 void setEditorFontColor(QPlainTextEdit* editor, const QColor& color);
 void setEditorFontSize(QPlainTextEdit* editor, int points);
+
+// Each family once, by its plain name: the font system names a family that
+// more than one foundry makes as "Family [foundry]", once per foundry.
+QStringList plainFontFamilies(const QStringList& families);
 
 // The colour a colour text names. Throws std::runtime_error for a text that
 // is neither a colour name nor a number.
