@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Commands.h"
 
+#include "ArmouredTextDecryption.h"
 #include "CommandSecrets.h"
 #include "HidingCommands.h"
 #include "InputFile.h"
 #include "ProgramCipher.h"
 #include "ProtectedFile.h"
 #include "ProtectedText.h"
+#include "RereadableInput.h"
 #include "SecretInput.h"
 #include "SecureWipe.h"
 #include "SettingsKeys.h"
@@ -131,13 +133,18 @@ void encryptText(const Arguments& arguments) {
 
 void decryptText(const Arguments& arguments) {
     refuseFormatOptions(arguments, false, false);
-    const SecretString text = readTextInput(arguments);
+    const std::string inputPath = textInputPath(arguments);
+    refuseTwoReadersOfStandardInput(arguments, inputPath == "-");
+    RereadableInput input(inputPath);
+    // The first line that is not blank tells the format; a protected text
+    // is then streamed, never held whole.
+    SecretString text = readFirstLine(input);
     if (isProtectedText(text)) {
         const SecretBuffer password = secretFor(arguments.passwordFile, settings::kDecryptionPassword, "password");
-        const SecretString plain = decryptProtectedText(text, password.view());
-        writeWholeFile(textOutputPath(arguments), {plain.data(), plain.size()});
+        decryptArmouredText(input, text, textOutputPath(arguments), password.view());
         return;
     }
+    readRest(input, text);
     runTextPass(arguments, decryptLines, settings::kDecryptionPassword, text);
 }
 
