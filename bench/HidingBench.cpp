@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Hiding against its floors, whole processes and whole files: hiding a
 // 64 MiB file in a 1 GiB carrier with velloquin-cli against `cat carrier
-// embed > out`, and the marker scan of that 1 GiB carrier (marker at the end)
-// against memmem over the same file mapped in memory. Best of three, taken
-// in turns.
+// embed > out`, the marker scan of that 1 GiB carrier (marker at the end)
+// against memmem over the same file mapped in memory, and extracting a short
+// message from the end of that carrier with velloquin-cli against memmem over
+// it plus one extraction from a tiny carrier (the tool's start and its one
+// derivation of the protected marker). Best of three, taken in turns.
 #include "CarrierExtractor.h"
 #include "CarrierFiles.h"
 #include "CarrierMarker.h"
@@ -118,6 +120,39 @@ int main() {
     std::printf("marker scan of a 1 GiB carrier: %.3f s; memmem over the mapped file %.3f s; speed ratio %.2f (target "
                 "at least 0.90)\n",
                 scanBest, memmemBest, memmemBest / scanBest);
+
+    // Extraction scans once for both formats' markers.
+    std::ofstream(path("short")) << "a short message";
+    std::ofstream(path("tiny")) << "tiny carrier";
+    const std::string secrets = " --password-file " + path("pw") + " --key-file " + path("key") + " --special-file " +
+                                path("special") + " ";
+    shell(std::string(VELLOQUIN_CLI_PATH) + " hide -q" + secrets + path("carrier") + " " + path("short") + " " +
+          path("carrier-with-message"));
+    shell(std::string(VELLOQUIN_CLI_PATH) + " hide -q" + secrets + path("tiny") + " " + path("short") + " " +
+          path("tiny-with-message"));
+    const auto extract = [&](const char* carrier) {
+        return std::string(VELLOQUIN_CLI_PATH) + " extract -q" + secrets + path(carrier) + " " + path("extracted");
+    };
+    double extractBest = 1e300;
+    double tinyBest = 1e300;
+    double memmemWholeBest = 1e300;
+    for (int round = 0; round < 3; ++round) {
+        extractBest = std::min(extractBest, seconds([&] { shell(extract("carrier-with-message")); }));
+        tinyBest = std::min(tinyBest, seconds([&] { shell(extract("tiny-with-message")); }));
+        memmemWholeBest = std::min(memmemWholeBest, seconds([&] {
+                                       velloquin::HidingInput input(path("carrier-with-message"), "carrier");
+                                       void* mapped =
+                                           ::mmap(nullptr, input.size(), PROT_READ, MAP_PRIVATE, input.fd(), 0);
+                                       if (::memmem(mapped, input.size(), marker.data(), marker.size()) == nullptr) {
+                                           std::exit(1);
+                                       }
+                                       ::munmap(mapped, input.size());
+                                   }));
+    }
+    const double floor = memmemWholeBest + tinyBest;
+    std::printf("extract a short message from the end of a 1 GiB carrier: velloquin-cli %.3f s; memmem %.3f s plus "
+                "a tiny carrier's extraction %.3f s = %.3f s, ratio %.2f (target at most 1.11)\n",
+                extractBest, memmemWholeBest, tinyBest, floor, extractBest / floor);
     fs::remove_all(folder);
     return 0;
 }

@@ -232,22 +232,28 @@ const std::vector<Command>& commands() {
         {"decrypt-text", "decrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Decrypts a text written by encrypt-text: a protected block whole, verified,\n"
          "or else line by line. When it cannot be decrypted nothing is written. INPUT\n"
-         "and OUTPUT default to standard input and output (also when given as -).\n",
+         "and OUTPUT default to standard input and output (also when given as -).\n"
+         "A protected block is decrypted as it is read, in flat memory; to standard\n"
+         "output it is verified whole first and then read again (from a pipe, its\n"
+         "encrypted form is kept for that in an unnamed file in $TMPDIR).\n",
          kDecryptTextOptions, 0, 2, decryptText},
         {"hide", "hide [OPTIONS] CARRIER EMBED OUTPUT",
          "Writes OUTPUT: a copy of CARRIER followed by a marker made from the special\n"
          "password and the bytes of EMBED (- for standard input), encrypted line by line.\n"
          "Whatever EMBED holds, text or not, extract gives the same bytes back. OUTPUT\n"
-         "appears only when it is complete; it cannot be CARRIER or EMBED. With\n"
+         "appears only when it is complete; it cannot be CARRIER or EMBED. A CARRIER\n"
+         "that holds a message under the same special password, in either format, is\n"
+         "refused. Standard input is encrypted as it is read, in flat memory. With\n"
          "--protected the marker comes from the special password alone and the message\n"
          "is in the protected format, with its length, under the password.\n",
          kHideOptions, 3, 3, hideCommand},
         {"extract", "extract [OPTIONS] CARRIER OUTPUT",
          "Finds the marker of the special password in CARRIER and writes the message\n"
          "hidden after it to OUTPUT (- for standard output), decrypted under the\n"
-         "decryption password; a protected message is recognised by itself. All or\n"
+         "decryption password; one scan finds the marker of either format. All or\n"
          "nothing: when no message is found, or it does not decrypt or verify, nothing\n"
-         "is written.\n",
+         "is written. To standard output the message is decrypted once with nothing\n"
+         "written, then again as it is sent, never held whole.\n",
          kExtractOptions, 2, 2, extractCommand},
         {"settings", "settings get KEY | set KEY | list",
          "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"
