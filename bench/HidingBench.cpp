@@ -4,8 +4,8 @@
 // embed > out`, the marker scan of that 1 GiB carrier (marker at the end)
 // against memmem over the same file mapped in memory, and extracting a short
 // message from the end of that carrier with velloquin-cli against memmem over
-// it plus one extraction from a tiny carrier (the tool's start and its one
-// derivation of the protected marker). Best of three, taken in turns.
+// it (mapped, or read in chunks, whichever is faster) plus one extraction from a tiny carrier (the tool's start and its
+// one derivation of the protected marker). Best of three, taken in turns.
 #include "CarrierExtractor.h"
 #include "CarrierFiles.h"
 #include "CarrierMarker.h"
@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -42,6 +43,27 @@ void writeRandomFile(const fs::path& path, std::uint64_t size, std::uint64_t see
             word = random();
         }
         out.write(reinterpret_cast<const char*>(chunk.data()), static_cast<std::streamsize>(chunk.size() * 8));
+    }
+}
+
+// memmem over the file read in 4 MiB chunks, each searched with the end of the one before.
+bool memmemByReading(const std::string& path, const std::string& marker) {
+    velloquin::HidingInput input(path, "carrier");
+    constexpr std::size_t kChunk = 4 * 1024 * 1024;
+    std::string buffer(kChunk + marker.size(), '\0');
+    std::size_t kept = 0;
+    for (std::uint64_t offset = 0;;) {
+        const std::size_t got = input.readAt(buffer.data() + kept, kChunk, offset);
+        if (got == 0) {
+            return false;
+        }
+        offset += got;
+        const std::size_t filled = kept + got;
+        if (::memmem(buffer.data(), filled, marker.data(), marker.size()) != nullptr) {
+            return true;
+        }
+        kept = std::min(filled, marker.size() - 1);
+        std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
     }
 }
 
@@ -124,8 +146,8 @@ int main() {
     // Extraction scans once for both formats' markers.
     std::ofstream(path("short")) << "a short message";
     std::ofstream(path("tiny")) << "tiny carrier";
-    const std::string secrets = " --password-file " + path("pw") + " --key-file " + path("key") + " --special-file " +
-                                path("special") + " ";
+    const std::string secrets =
+        " --password-file " + path("pw") + " --key-file " + path("key") + " --special-file " + path("special") + " ";
     shell(std::string(VELLOQUIN_CLI_PATH) + " hide -q" + secrets + path("carrier") + " " + path("short") + " " +
           path("carrier-with-message"));
     shell(std::string(VELLOQUIN_CLI_PATH) + " hide -q" + secrets + path("tiny") + " " + path("short") + " " +
@@ -147,6 +169,12 @@ int main() {
                                            std::exit(1);
                                        }
                                        ::munmap(mapped, input.size());
+                                   }));
+        // Reading in chunks avoids the page faults of the mapping; the faster of the two is the floor.
+        memmemWholeBest = std::min(memmemWholeBest, seconds([&] {
+                                       if (!memmemByReading(path("carrier-with-message"), marker)) {
+                                           std::exit(1);
+                                       }
                                    }));
     }
     const double floor = memmemWholeBest + tinyBest;
