@@ -21,6 +21,8 @@
 #include <random>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -65,6 +67,22 @@ bool memmemByReading(const std::string& path, const std::string& marker) {
         kept = std::min(filled, marker.size() - 1);
         std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
     }
+}
+
+// The peak resident memory of a shell command and of all it started, in MiB.
+double peakMemoryMiB(const std::string& command) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", command.c_str(), nullptr);
+        ::_exit(127);
+    }
+    int status = 0;
+    struct rusage usage {};
+    if (child < 0 || ::wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "failed: %s\n", command.c_str());
+        std::exit(1);
+    }
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
 }
 
 void shell(const std::string& command) {
@@ -181,6 +199,32 @@ int main() {
     std::printf("extract a short message from the end of a 1 GiB carrier: velloquin-cli %.3f s; memmem %.3f s plus "
                 "a tiny carrier's extraction %.3f s = %.3f s, ratio %.2f (target at most 1.11)\n",
                 extractBest, memmemWholeBest, tinyBest, floor, extractBest / floor);
+
+    // The streaming paths hold no whole message: their peak memory is that of
+    // the same work with file paths, whatever the size.
+    writeRandomFile(path("embed-300"), 300ULL * 1000 * 1000, 3);
+    writeRandomFile(path("plain-100"), 100ULL * 1000 * 1000, 4);
+    const std::string cli = std::string(VELLOQUIN_CLI_PATH) + " ";
+    const double hideFromFile =
+        peakMemoryMiB(cli + "hide -q" + secrets + path("tiny") + " " + path("embed-300") + " " + path("hidden-300"));
+    fs::remove(path("hidden-300"));
+    const double hideFromInput = peakMemoryMiB(cli + "hide -q" + secrets + path("tiny") + " - " + path("hidden-300") +
+                                               " < " + path("embed-300"));
+    const double extractToFile =
+        peakMemoryMiB(cli + "extract -q" + secrets + path("hidden-300") + " " + path("extracted-300"));
+    const double extractToOutput = peakMemoryMiB(cli + "extract -q" + secrets + path("hidden-300") + " - > /dev/null");
+    shell(cli + "encrypt-text --protected --password-file " + path("pw") + " " + path("plain-100") + " " +
+          path("text-100"));
+    const double textToFile = peakMemoryMiB(cli + "decrypt-text --password-file " + path("pw") + " " +
+                                            path("text-100") + " " + path("plain-back"));
+    const double textFromPipe = peakMemoryMiB("cat " + path("text-100") + " | " + cli +
+                                              "decrypt-text --password-file " + path("pw") + " > /dev/null");
+    std::printf("peak memory, 300 MB message: hide from a file %.0f MiB, from standard input %.0f MiB; extract to a "
+                "file %.0f MiB, to standard output %.0f MiB\n",
+                hideFromFile, hideFromInput, extractToFile, extractToOutput);
+    std::printf("peak memory, 100 MB protected text: decrypt-text to a file %.0f MiB, from a pipe to standard output "
+                "%.0f MiB\n",
+                textToFile, textFromPipe);
     fs::remove_all(folder);
     return 0;
 }
