@@ -20,12 +20,9 @@ Lanes load(const char* at) {
     return lanes;
 }
 
+// The same byte in every lane.
 Lanes splat(char byte) {
-    Lanes lanes;
-    for (std::size_t i = 0; i < kLanes; ++i) {
-        lanes[i] = static_cast<std::int8_t>(byte);
-    }
-    return lanes;
+    return Lanes{} + static_cast<std::int8_t>(byte);
 }
 
 bool anySet(Lanes lanes) {

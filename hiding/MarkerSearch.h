@@ -22,7 +22,7 @@ struct TMarkerHit {
 class MarkerSearch {
 public:
     // Both views must outlive the search; the first must not be empty.
-    MarkerSearch(std::string_view first, std::string_view second = {});
+    explicit MarkerSearch(std::string_view first, std::string_view second = {});
 
     // The first position in `bytes` where either marker lies whole; at a tie, the first marker.
     std::optional<TMarkerHit> find(std::string_view bytes) const;
