@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Commands.h"
 
+#include "ArmouredTextDecryption.h"
 #include "CommandSecrets.h"
 #include "HidingCommands.h"
 #include "InputFile.h"
 #include "ProgramCipher.h"
 #include "ProtectedFile.h"
 #include "ProtectedText.h"
+#include "RereadableInput.h"
 #include "SecretInput.h"
 #include "SecureWipe.h"
 #include "SettingsKeys.h"
@@ -149,14 +151,19 @@ void encryptText(const Arguments& arguments) {
 
 void decryptText(const Arguments& arguments) {
     refuseFormatOptions(arguments, false, true);
-    const SecretString text = readTextInput(arguments);
+    const std::string inputPath = textInputPath(arguments);
+    refuseTwoReadersOfStandardInput(arguments, inputPath == "-");
+    RereadableInput input(inputPath);
+    // The first line that is not blank tells the format; a protected text
+    // is then streamed, never held whole.
+    SecretString text = readFirstLine(input);
     if (isProtectedText(text)) {
         const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, false);
-        const SecretString plain = decryptProtectedText(text, password.view(), costLimitOf(arguments));
-        writeWholeFile(textOutputPath(arguments), {plain.data(), plain.size()});
+        decryptArmouredText(input, text, textOutputPath(arguments), password.view(), costLimitOf(arguments));
         return;
     }
     checkCompatibleInput(arguments, "the input text");
+    readRest(input, text);
     runTextPass(arguments, decryptLines, settings::kDecryptionPassword, text);
 }
 
@@ -264,13 +271,18 @@ const std::vector<Command>& commands() {
         {"decrypt-text", "decrypt-text [OPTIONS] [INPUT [OUTPUT]]",
          "Decrypts a text written by encrypt-text: a protected block whole, verified,\n"
          "or else line by line. When it cannot be decrypted nothing is written. INPUT\n"
-         "and OUTPUT default to standard input and output (also when given as -).\n",
+         "and OUTPUT default to standard input and output (also when given as -).\n"
+         "A protected block is decrypted as it is read, in flat memory; to standard\n"
+         "output it is verified whole first and then read again (from a pipe, its\n"
+         "encrypted form is kept for that in an unnamed file in $TMPDIR).\n",
          kDecryptTextOptions, 0, 2, decryptText},
         {"hide", "hide [OPTIONS] CARRIER EMBED OUTPUT",
          "Writes OUTPUT: a copy of CARRIER followed by a marker made from the special\n"
          "password and the bytes of EMBED (- for standard input), encrypted line by line.\n"
          "Whatever EMBED holds, text or not, extract gives the same bytes back. OUTPUT\n"
-         "appears only when it is complete; it cannot be CARRIER or EMBED. With\n"
+         "appears only when it is complete; it cannot be CARRIER or EMBED. A CARRIER\n"
+         "that holds a message under the same special password, in either format, is\n"
+         "refused. Standard input is encrypted as it is read, in flat memory. With\n"
          "--protected the marker comes from the special password alone and the message\n"
          "is in the protected format under the password: after the marker nothing is\n"
          "in clear, its length is masked, and it always takes the default cost.\n",
@@ -278,9 +290,10 @@ const std::vector<Command>& commands() {
         {"extract", "extract [OPTIONS] CARRIER OUTPUT",
          "Finds the marker of the special password in CARRIER and writes the message\n"
          "hidden after it to OUTPUT (- for standard output), decrypted under the\n"
-         "decryption password; a protected message is recognised by itself. All or\n"
+         "decryption password; one scan finds the marker of either format. All or\n"
          "nothing: when no message is found, or it does not decrypt or verify, nothing\n"
-         "is written.\n",
+         "is written. To standard output the message is decrypted once with nothing\n"
+         "written, then again as it is sent, never held whole.\n",
          kExtractOptions, 2, 2, extractCommand},
         {"settings", "settings get KEY | set KEY | list",
          "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"

@@ -6,7 +6,6 @@
 #include "SettingsKeys.h"
 #include "StandardOutputSink.h"
 #include "TerminalProgress.h"
-#include "WholeFile.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -59,12 +58,8 @@ void hideCommand(const Arguments& arguments) {
     };
     // Standard output gets the whole output only once it is complete.
     const std::string outputPath = isStandardOutput(output) ? "/dev/stdout" : output;
-    if (embed == "-") {
-        const SecretString text = readWholeFile("-");
-        embedder.HideText(carrier, text, outputPath, secrets);
-    } else {
-        embedder.HideFile(carrier, embed, outputPath, secrets);
-    }
+    // Standard input is read as it is encrypted, like any embed file.
+    embedder.HideFile(carrier, embed == "-" ? "/dev/stdin" : embed, outputPath, secrets);
 }
 
 void extractCommand(const Arguments& arguments) {

@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AtomicOutputFile.h"
 #include "CarrierExtractor.h"
-#include "WipingAllocator.h"
+
+#include <optional>
 
 namespace velloquin::cli {
 
-// The extracted bytes for standard output, kept until the whole message is
-// decrypted: output that already went out could not be taken back. They are
-// the plaintext, so no copy is left in freed memory as the buffer grows.
+// The extracted bytes, straight to standard output: what went out there
+// cannot be taken back, so the extractor decrypts the whole message once with
+// nothing written before it writes it here. Nothing is held in memory or
+// put on the disk on the way.
 class TStandardOutputSink : public THidingSink {
 public:
-    void write(std::string_view bytes) override { m_bytes.append(bytes); }
+    void write(std::string_view bytes) override;
     void commit() override;
+    bool writesThrough() const override { return true; }
 
 private:
-    SecretString m_bytes;
+    AtomicOutputFile& output();
+
+    std::optional<AtomicOutputFile> m_output;
 };
 
 } // namespace velloquin::cli

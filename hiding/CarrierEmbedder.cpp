@@ -15,6 +15,7 @@
 #include "StringPieces.h"
 #include "Twofish.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace velloquin {
@@ -84,21 +85,20 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     }
     // The carrier is read twice: once for the check, once for the copy.
     const std::uint64_t total = 2 * carrier.size() + hiddenSize;
-    std::string marker;
-    if (Format == TEncryptionFormat::Protected) {
-        marker = ProtectedCarrierMarker(secrets.specialPassword);
-    } else {
-        TTwofish cipher;
-        marker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
-    }
+    // Extraction takes the first marker of either format under this special
+    // password, so a message behind either one would hide the new message.
+    const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
+    TTwofish cipher;
+    const std::string compatibleMarker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
     TCarrierExtractor scan;
     scan.OnProgress = [this, total](std::uint64_t scanned, std::uint64_t) {
         report(scanned, total);
         return true;
     };
-    if (scan.FindMarker(carrier, marker)) {
+    if (scan.FindMarkers(carrier, MarkerSearch(protectedMarker, compatibleMarker))) {
         throw EHidingError("This carrier already holds a message hidden with this special password.");
     }
+    const std::string& marker = Format == TEncryptionFormat::Protected ? protectedMarker : compatibleMarker;
 
     HidingOutput output(outputPath);
     std::uint64_t done = carrier.size();
@@ -113,9 +113,10 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     output.write(marker);
     step(THidingStep::CarrierCopied);
 
+    // An embed file read from a pipe has no size beforehand: the total grows with it.
     const auto advance = [&](std::size_t bytes) {
         done += bytes;
-        report(done, total);
+        report(done, std::max(done, total));
     };
     if (Format == TEncryptionFormat::Protected) {
         writeProtected(output, feedHidden, secrets, advance);

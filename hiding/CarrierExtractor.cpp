@@ -40,6 +40,13 @@ private:
     std::optional<HidingOutput> m_output;
 };
 
+// Takes a message's bytes to check that they all decrypt, and drops them.
+class DiscardingSink : public THidingSink {
+public:
+    void write(std::string_view) override {}
+    void commit() override {}
+};
+
 // Large reads keep the extraction at the speed of the decryption.
 constexpr std::size_t kReadSize = 1024 * 1024;
 
@@ -53,9 +60,17 @@ void TCarrierExtractor::report(std::uint64_t done, std::uint64_t total) const {
 
 std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier, std::string_view marker,
                                                            std::uint64_t from) {
-    // Each chunk is searched together with the last M - 1 bytes of the one
-    // before, so a marker across the border is found, and found first.
-    std::string buffer(ScanChunkSize + marker.size(), '\0');
+    const auto hit = FindMarkers(carrier, MarkerSearch(marker), from);
+    return hit ? std::optional(hit->offset) : std::nullopt;
+}
+
+std::optional<TMarkerHit> TCarrierExtractor::FindMarkers(HidingInput& carrier, const MarkerSearch& markers,
+                                                         std::uint64_t from) {
+    // Each chunk is searched together with the last bytes of the one before,
+    // one fewer than the longer marker, so a marker across the border is
+    // found, and found first.
+    const std::size_t overlap = markers.longest() - 1;
+    std::string buffer(ScanChunkSize + overlap, '\0');
     std::uint64_t bufferOffset = from;
     std::size_t kept = 0;
     report(from, carrier.size());
@@ -66,12 +81,11 @@ std::optional<std::uint64_t> TCarrierExtractor::FindMarker(HidingInput& carrier,
             return std::nullopt;
         }
         const std::size_t filled = kept + got;
-        const void* hit = ::memmem(buffer.data(), filled, marker.data(), marker.size());
-        if (hit != nullptr) {
-            return bufferOffset + static_cast<std::uint64_t>(static_cast<const char*>(hit) - buffer.data());
+        if (const auto hit = markers.find({buffer.data(), filled})) {
+            return TMarkerHit{bufferOffset + hit->offset, hit->marker};
         }
         report(bufferOffset + filled, carrier.size());
-        kept = std::min(filled, marker.size() - 1);
+        kept = std::min(filled, overlap);
         std::memmove(buffer.data(), buffer.data() + filled - kept, kept);
         bufferOffset += filled - kept;
     }
@@ -94,33 +108,73 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
         throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
     }
     HidingInput carrier(carrierPath, "carrier", HidingInput::Kind::RegularFile);
-    // A protected message is looked for first; a carrier made in the
-    // compatible format holds no protected marker.
+    // One scan for both formats' markers, so that the carrier is read once
+    // and the progress only grows.
     const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
     const auto secretsFor = [&](TEncryptionFormat format) {
         return SecretsFor ? SecretsFor(format) : TLayoutSecrets{secrets, decryptPassword};
     };
-    if (const auto at = FindMarker(carrier, protectedMarker)) {
+    // The compatible marker needs the cipher key and the password. Given up
+    // front, it joins the protected one in a single scan; otherwise they are
+    // asked for only when the carrier holds no protected message, and the
+    // carrier is scanned once more for the compatible marker alone.
+    TTwofish cipher;
+    const bool compatibleKnown = !secrets.key.empty() && !secrets.password.empty();
+    std::string marker =
+        compatibleKnown ? CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword) : std::string();
+    auto found = FindMarkers(carrier, MarkerSearch(protectedMarker, marker));
+    if (found && found->marker == 0) {
         const TLayoutSecrets chosen = secretsFor(TEncryptionFormat::Protected);
-        return extractProtected(carrier, *at + protectedMarker.size(), output, chosen.decryptPassword, costLimit);
+        return extractProtected(carrier, found->offset + protectedMarker.size(), output, chosen.decryptPassword,
+                                costLimit);
+    }
+    const std::string notFound = "No hidden message found in " + carrierPath + " with this special password.";
+    if (compatibleKnown && !found) {
+        throw EHidingError(notFound);
     }
     const TLayoutSecrets chosen = secretsFor(TEncryptionFormat::Compatible);
-    TTwofish cipher;
-    const std::string marker =
-        CarrierMarker(cipher, chosen.secrets.key, chosen.secrets.password, secrets.specialPassword);
-    const auto found = FindMarker(carrier, marker);
+    if (!compatibleKnown) {
+        if (chosen.secrets.key.empty() || chosen.secrets.password.empty()) {
+            throw EHidingError(notFound);
+        }
+        marker = CarrierMarker(cipher, chosen.secrets.key, chosen.secrets.password, secrets.specialPassword);
+        found = FindMarkers(carrier, MarkerSearch(marker));
+    }
+    const MarkerSearch markers(protectedMarker, marker);
     if (!found) {
-        throw EHidingError("No hidden message found in " + carrierPath + " with this special password.");
+        throw EHidingError(notFound);
     }
     if (OnStep) {
         OnStep(THidingStep::MarkerFound);
     }
-    // The layout has no length: a message ends where the next one with the
-    // same marker begins, or else at the end of the file.
-    const std::uint64_t messageStart = *found + marker.size();
-    const std::uint64_t messageEnd = FindMarker(carrier, marker, messageStart).value_or(carrier.size());
+    // The layout has no length: a message ends where the next one under
+    // this special password begins, or else at the end of the file.
+    const std::uint64_t messageStart = found->offset + marker.size();
+    const auto next = FindMarkers(carrier, markers, messageStart);
+    const std::uint64_t messageEnd = next ? next->offset : carrier.size();
+    return writeVerified(output, [&](THidingSink& sink) {
+        return decryptCompatible(carrier, messageStart, messageEnd, chosen.secrets.key, chosen.decryptPassword, sink);
+    });
+}
 
-    prepareProgramCipher(cipher, chosen.secrets.key, chosen.decryptPassword);
+std::uint64_t TCarrierExtractor::writeVerified(THidingSink& output, const Decryption& decrypt) {
+    if (output.writesThrough()) {
+        DiscardingSink check;
+        decrypt(check);
+    }
+    const std::uint64_t written = decrypt(output);
+    if (OnStep) {
+        OnStep(THidingStep::Syncing);
+    }
+    output.commit();
+    return written;
+}
+
+std::uint64_t TCarrierExtractor::decryptCompatible(HidingInput& carrier, std::uint64_t messageStart,
+                                                   std::uint64_t messageEnd, std::string_view key,
+                                                   std::string_view decryptPassword, THidingSink& output) {
+    TTwofish cipher;
+    prepareProgramCipher(cipher, key, decryptPassword);
     // Each line is decrypted as it is read, however long it is; nothing is
     // committed before the last one is known to be good.
     std::uint64_t written = 0;
@@ -177,10 +231,6 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     lastLine = true;
     lines.finish();
     cipher.Burn();
-    if (OnStep) {
-        OnStep(THidingStep::Syncing);
-    }
-    output.commit();
     return written;
 }
 
@@ -191,54 +241,53 @@ std::uint64_t TCarrierExtractor::extractProtected(HidingInput& carrier, std::uin
     if (OnStep) {
         OnStep(THidingStep::MarkerFound);
     }
-    std::uint64_t written = 0;
-    ProtectedReader reader(
-        decryptPassword, protected_format::StreamUse::HiddenMessage,
-        [&](std::span<const std::uint8_t> plain) {
-            output.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
-            written += plain.size();
-        },
-        costLimit);
-    try {
-        // The masked length, then the salt and the commitment: the key comes
-        // first, since only it unmasks the length.
-        std::array<std::uint8_t, kProtectedLengthSize + kHiddenHeaderSize> start{};
-        if (carrier.readAt(reinterpret_cast<char*>(start.data()), start.size(), lengthAt) != start.size()) {
-            throw EVerificationFailed();
-        }
-        reader.write(std::span(start).subspan(kProtectedLengthSize));
-        std::uint64_t masked = 0;
-        for (std::size_t i = kProtectedLengthSize; i-- > 0;) {
-            masked = (masked << 8) | start[i];
-        }
-        const std::uint64_t length = reader.unmaskLength(masked);
-        const std::uint64_t begin = lengthAt + kProtectedLengthSize;
-        if (length < kHiddenHeaderSize || length > carrier.size() - begin) {
-            throw EVerificationFailed();
-        }
-        std::string chunk(kReadSize, '\0');
-        const std::uint64_t end = begin + length;
-        for (std::uint64_t offset = begin + kHiddenHeaderSize; offset < end;) {
-            const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - offset));
-            const std::size_t got = carrier.readAt(chunk.data(), wanted, offset);
-            if (got == 0) {
-                break;
+    // Each pass (two for a sink that writes through) reads the masked length,
+    // then the salt and the commitment: the key comes first, since only it
+    // unmasks the length.
+    return writeVerified(output, [&](THidingSink& sink) {
+        std::uint64_t written = 0;
+        ProtectedReader reader(
+            decryptPassword, protected_format::StreamUse::HiddenMessage,
+            [&](std::span<const std::uint8_t> plain) {
+                sink.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
+                written += plain.size();
+            },
+            costLimit);
+        try {
+            std::array<std::uint8_t, kProtectedLengthSize + kHiddenHeaderSize> start{};
+            if (carrier.readAt(reinterpret_cast<char*>(start.data()), start.size(), lengthAt) != start.size()) {
+                throw EVerificationFailed();
             }
-            reader.write({reinterpret_cast<const std::uint8_t*>(chunk.data()), got});
-            offset += got;
-            report(carrier.size(), carrier.size());
+            reader.write(std::span(start).subspan(kProtectedLengthSize));
+            std::uint64_t masked = 0;
+            for (std::size_t i = kProtectedLengthSize; i-- > 0;) {
+                masked = (masked << 8) | start[i];
+            }
+            const std::uint64_t length = reader.unmaskLength(masked);
+            const std::uint64_t begin = lengthAt + kProtectedLengthSize;
+            if (length < kHiddenHeaderSize || length > carrier.size() - begin) {
+                throw EVerificationFailed();
+            }
+            std::string chunk(kReadSize, '\0');
+            const std::uint64_t end = begin + length;
+            for (std::uint64_t offset = begin + kHiddenHeaderSize; offset < end;) {
+                const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(chunk.size(), end - offset));
+                const std::size_t got = carrier.readAt(chunk.data(), wanted, offset);
+                if (got == 0) {
+                    break;
+                }
+                reader.write({reinterpret_cast<const std::uint8_t*>(chunk.data()), got});
+                offset += got;
+                report(carrier.size(), carrier.size());
+            }
+            reader.finish();
+        } catch (const ECostAboveLimit&) {
+            throw;
+        } catch (const EProtectedFormatError& error) {
+            throw EHidingError(error.what());
         }
-        reader.finish();
-    } catch (const ECostAboveLimit&) {
-        throw;
-    } catch (const EProtectedFormatError& error) {
-        throw EHidingError(error.what());
-    }
-    if (OnStep) {
-        OnStep(THidingStep::Syncing);
-    }
-    output.commit();
-    return written;
+        return written;
+    });
 }
 
 } // namespace velloquin

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CarrierEmbedder.h"
+#include "MarkerSearch.h"
 #include "ProtectedFormat.h"
 
 #include <cstdint>
@@ -26,16 +27,22 @@ public:
     virtual ~THidingSink() = default;
     virtual void write(std::string_view bytes) = 0;
     virtual void commit() = 0;
+    // True when written bytes go out at once and cannot be taken back (a
+    // stream): the extractor then decrypts the whole message once with
+    // nothing written, and writes it only in a second pass.
+    virtual bool writesThrough() const { return false; }
 };
 
-// Finds the marker in a carrier and writes what it hides. A message in the
-// protected format is looked for first (its marker comes from the special
-// password alone) and gives back exactly the bytes hidden, all verified.
-// Otherwise, in the compatible format: the lines after
-// the first occurrence of the marker, decrypted in one chain, all or nothing,
-// joined by CR LF (a CR LF after the last line adds no empty line). The
-// message ends at the end of the file, or where the same marker occurs again
-// (a second message hidden with the same special password).
+// Finds the marker in a carrier and writes what it hides. The carrier is
+// scanned once for both formats' markers when the cipher key and the password
+// of the compatible one are given to Extract, and the first one found tells
+// the format; without them, the compatible marker is looked for, in a second
+// scan, only when no protected one was found. A message in the protected format (its marker comes from the
+// special password alone) gives back exactly the bytes hidden, all verified.
+// A message in the compatible format: the lines after the marker, decrypted
+// in one chain, all or nothing, joined by CR LF (a CR LF after the last line
+// adds no empty line). It ends at the end of the file, or where either marker
+// occurs again (a second message hidden with the same special password).
 class TCarrierExtractor {
 public:
     // Called now and then with the carrier bytes scanned so far and the
@@ -71,10 +78,18 @@ public:
 
     // The offset of the first occurrence of `marker` in `carrier` at or after `from`, or none.
     std::optional<std::uint64_t> FindMarker(HidingInput& carrier, std::string_view marker, std::uint64_t from = 0);
+    // The first occurrence of either of the search's markers at or after
+    // `from`, in one pass, with its offset in the carrier; or none.
+    std::optional<TMarkerHit> FindMarkers(HidingInput& carrier, const MarkerSearch& markers, std::uint64_t from = 0);
 
 private:
+    using Decryption = std::function<std::uint64_t(THidingSink& sink)>;
     std::uint64_t extractProtected(HidingInput& carrier, std::uint64_t lengthAt, THidingSink& output,
                                    std::string_view decryptPassword, const protected_format::Argon2Cost& costLimit);
+    std::uint64_t decryptCompatible(HidingInput& carrier, std::uint64_t start, std::uint64_t end, std::string_view key,
+                                    std::string_view decryptPassword, THidingSink& output);
+    // Runs `decrypt` into `output` and commits it; twice for a sink that writes through.
+    std::uint64_t writeVerified(THidingSink& output, const Decryption& decrypt);
     void report(std::uint64_t done, std::uint64_t total) const;
 };
 

@@ -4,9 +4,7 @@
 #include "ProtectedStream.h"
 
 #include <algorithm>
-#include <optional>
 #include <sodium.h>
-#include <vector>
 
 namespace velloquin {
 
@@ -42,42 +40,9 @@ template <typename Take> void forEachLine(std::string_view text, Take take) {
     }
 }
 
-// The base64 between the begin and the end line, or none when the armour is
-// not whole: a line too long, or text after the end line.
-std::optional<std::string> armouredBase64(std::string_view text) {
-    text = withoutByteOrderMark(text);
-    enum class Place { Before, Inside, After } place = Place::Before;
-    std::string body;
-    bool whole = true;
-    forEachLine(text, [&](std::string_view line) {
-        switch (place) {
-        case Place::Before:
-            if (line == kProtectedTextBegin) {
-                place = Place::Inside;
-            } else if (!line.empty()) {
-                whole = false;
-            }
-            break;
-        case Place::Inside:
-            if (line == kProtectedTextEnd) {
-                place = Place::After;
-            } else if (line.size() > kArmourLineLength) {
-                whole = false;
-            } else {
-                body += line;
-            }
-            break;
-        case Place::After:
-            whole = whole && line.empty();
-            break;
-        }
-        return whole;
-    });
-    if (!whole || place != Place::After) {
-        return std::nullopt;
-    }
-    return body;
-}
+// No writer makes a line this long; a longer one is damage, and refusing it
+// keeps the reader's memory flat whatever comes in.
+constexpr std::size_t kLongestLine = 64 * 1024;
 
 } // namespace
 
@@ -151,31 +116,109 @@ std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, s
     return armoured;
 }
 
-SecretString decryptProtectedText(std::string_view armoured, std::string_view password,
-                                  const protected_format::Argon2Cost& costLimit) {
-    const std::optional<std::string> body = armouredBase64(armoured);
-    std::vector<std::uint8_t> sealed(body ? body->size() : 0);
+ProtectedTextReader::ProtectedTextReader(std::string_view password, Sink sink,
+                                         const protected_format::Argon2Cost& costLimit)
+    : m_reader(
+          password, protected_format::StreamUse::Text,
+          [sink = std::move(sink)](std::span<const std::uint8_t> plain) {
+              sink({reinterpret_cast<const char*>(plain.data()), plain.size()});
+          },
+          costLimit) {}
+
+void ProtectedTextReader::damaged() {
+    throw EVerificationFailed("text");
+}
+
+void ProtectedTextReader::write(std::string_view armour) {
+    while (!armour.empty()) {
+        const std::size_t end = armour.find('\n');
+        m_line.append(armour.substr(0, end));
+        if (m_line.size() > kLongestLine) {
+            damaged();
+        }
+        if (end == std::string_view::npos) {
+            return;
+        }
+        takeLine(trimmed(m_firstLine ? withoutByteOrderMark(m_line) : std::string_view(m_line)));
+        m_firstLine = false;
+        m_line.clear();
+        armour.remove_prefix(end + 1);
+    }
+}
+
+void ProtectedTextReader::takeLine(std::string_view line) {
+    switch (m_place) {
+    case Place::Before:
+        if (line == kProtectedTextBegin) {
+            m_place = Place::Inside;
+        } else if (!line.empty()) {
+            damaged();
+        }
+        return;
+    case Place::Inside:
+        if (line == kProtectedTextEnd) {
+            m_place = Place::After;
+            return;
+        }
+        // Padding ends the base64: nothing may follow it.
+        if (line.size() > kArmourLineLength || (m_padded && !line.empty())) {
+            damaged();
+        }
+        m_base64.append(line);
+        decodeWholeGroups();
+        return;
+    case Place::After:
+        if (!line.empty()) {
+            damaged();
+        }
+        return;
+    }
+}
+
+void ProtectedTextReader::decodeWholeGroups() {
+    const std::size_t whole = m_base64.size() / 4 * 4;
+    if (whole == 0) {
+        return;
+    }
+    std::uint8_t sealed[kArmourLineLength / 4 * 3 + 3];
     std::size_t sealedSize = 0;
     const char* end = nullptr;
-    if (!body ||
-        sodium_base642bin(sealed.data(), sealed.size(), body->data(), body->size(), nullptr, &sealedSize, &end,
+    if (sodium_base642bin(sealed, sizeof sealed, m_base64.data(), whole, nullptr, &sealedSize, &end,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
-        end != body->data() + body->size()) {
-        throw EVerificationFailed("text");
+        end != m_base64.data() + whole) {
+        damaged();
     }
-    SecretString plain;
-    ProtectedReader reader(
-        password, protected_format::StreamUse::Text,
-        [&plain](std::span<const std::uint8_t> bytes) {
-            plain.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-        },
-        costLimit);
+    m_padded = m_base64[whole - 1] == '=';
+    m_base64.erase(0, whole);
     try {
-        reader.write({sealed.data(), sealedSize});
-        reader.finish();
+        m_reader.write({sealed, sealedSize});
     } catch (const EVerificationFailed&) {
-        throw EVerificationFailed("text");
+        damaged();
     }
+}
+
+void ProtectedTextReader::finish() {
+    if (!m_line.empty()) {
+        takeLine(trimmed(m_firstLine ? withoutByteOrderMark(m_line) : std::string_view(m_line)));
+        m_line.clear();
+    }
+    if (m_place != Place::After || !m_base64.empty()) {
+        damaged();
+    }
+    try {
+        m_reader.finish();
+    } catch (const EVerificationFailed&) {
+        damaged();
+    }
+}
+
+SecretString decryptProtectedText(std::string_view armoured, std::string_view password,
+                                  const protected_format::Argon2Cost& costLimit) {
+    SecretString plain;
+    ProtectedTextReader reader(
+        password, [&plain](std::string_view piece) { plain.append(piece); }, costLimit);
+    reader.write(armoured);
+    reader.finish();
     return plain;
 }
 

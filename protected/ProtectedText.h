@@ -45,6 +45,40 @@ private:
     ProtectedWriter m_writer;
 };
 
+// Decrypts an armoured text piece by piece: the armour goes in in pieces of
+// any size, and the plain text comes out in chunks that verified, so neither
+// is ever held whole. finish() throws EVerificationFailed("text") when the
+// armour is damaged or any byte in it was changed, or the password is wrong;
+// EProtectedFormatError when the header is not one this program takes. A
+// caller that must not pass on unverified text runs it twice: once to see
+// that finish() succeeds, once to use the text.
+class ProtectedTextReader {
+public:
+    using Sink = std::function<void(std::string_view plain)>;
+
+    // `password` must stay valid until finish().
+    ProtectedTextReader(std::string_view password, Sink sink,
+                        const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
+    ProtectedTextReader(const ProtectedTextReader&) = delete;
+    ProtectedTextReader& operator=(const ProtectedTextReader&) = delete;
+
+    void write(std::string_view armour);
+    void finish();
+
+private:
+    void takeLine(std::string_view line);
+    void decodeWholeGroups();
+    [[noreturn]] static void damaged();
+
+    enum class Place { Before, Inside, After };
+    Place m_place = Place::Before;
+    bool m_firstLine = true; // a byte-order mark may stand before it
+    std::string m_line;      // the line not yet ended
+    std::string m_base64; // base64 short of a whole group of four
+    bool m_padded = false;
+    ProtectedReader m_reader;
+};
+
 // The whole armoured text at once.
 std::string encryptProtectedText(std::string_view plain, std::string_view password,
                                  const protected_format::Argon2Cost& cost = protected_format::kDefaultCost,

@@ -70,6 +70,31 @@ TEST_F(CliHidingTest, StandardOutputTakesTheWholeOutput) {
     EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "file", "key", "pw", "special"}));
 }
 
+TEST_F(CliHidingTest, ALargeMessageGoesThroughStandardStreamsAndOutOnlyWhenItAllDecrypts) {
+    // Long enough for many reading chunks; the damage near the end would come
+    // too late for a message streamed out in one pass.
+    const std::string hidden = velloquin::test::randomBytes(3 * 1024 * 1024 + 5, 11);
+    for (const bool protectedFormat : {false, true}) {
+        SCOPED_TRACE(protectedFormat ? "protected" : "compatible");
+        std::vector<std::string> hide = {"hide", path("carrier"), "-", path("out")};
+        if (protectedFormat) {
+            hide.insert(hide.begin() + 1, "--protected");
+        }
+        const auto hiding = cli(hide, hidden);
+        ASSERT_EQ(hiding.exitStatus, 0) << hiding.standardError;
+        const auto back = cli({"extract", path("out"), "-"});
+        EXPECT_EQ(back.exitStatus, 0) << back.standardError;
+        EXPECT_TRUE(back.standardOutput == hidden);
+
+        // The last encrypted line, or the last sealed chunk, cut short.
+        const std::string good = readFile(m_folder / "out");
+        writeFile(m_folder / "damaged", good.substr(0, good.size() - 7) + "\r\n");
+        const auto refused = cli({"extract", path("damaged"), "-"});
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_EQ(refused.standardOutput.size(), 0U);
+    }
+}
+
 TEST_F(CliHidingTest, ACarrierFromAPipeIsRefused) {
     writeFile(m_folder / "embed", "the message");
     const auto piped = cli({"hide", "/dev/stdin", path("embed"), path("out")}, readFile(m_folder / "carrier"));

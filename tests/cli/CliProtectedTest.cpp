@@ -150,6 +150,40 @@ TEST_F(CliProtected, AChangedTextOrHiddenMessageIsRefused) {
     EXPECT_EQ(extract.standardOutput, "");
 }
 
+TEST_F(CliProtected, ALargeTextIsStreamedAndWrittenOnlyWhenItAllVerified) {
+    // Many chunks, so that a text streamed in one pass would have sent the
+    // first of them before reaching the damage near its end.
+    const std::string plain = test::randomBytes(40 * kChunk + 3, 10);
+    writeFile(m_folder / "plain", plain);
+    const auto armoured = cli({"encrypt-text", "--protected", path("plain"), path("armoured")});
+    ASSERT_EQ(armoured.exitStatus, 0) << armoured.standardError;
+    const std::string good = readFile(m_folder / "armoured");
+    std::string damaged = good;
+    const std::size_t nearTheEnd = damaged.size() - 200;
+    damaged[nearTheEnd] = damaged[nearTheEnd] == 'A' ? 'B' : 'A';
+    writeFile(m_folder / "damaged", damaged);
+
+    // From a pipe and from a file, to standard output and to a file.
+    const auto fromPipe = cli({"decrypt-text"}, good);
+    EXPECT_EQ(fromPipe.exitStatus, 0) << fromPipe.standardError;
+    EXPECT_TRUE(fromPipe.standardOutput == plain);
+    const auto fromFile = cli({"decrypt-text", path("armoured")});
+    EXPECT_EQ(fromFile.exitStatus, 0) << fromFile.standardError;
+    EXPECT_TRUE(fromFile.standardOutput == plain);
+    ASSERT_EQ(cli({"decrypt-text", "-", path("back")}, good).exitStatus, 0);
+    EXPECT_TRUE(readFile(m_folder / "back") == plain);
+
+    const auto damagedFromPipe = cli({"decrypt-text"}, damaged);
+    EXPECT_EQ(damagedFromPipe.exitStatus, 1);
+    EXPECT_THAT(damagedFromPipe.standardError, HasSubstr("Wrong password, or the text was changed."));
+    EXPECT_EQ(damagedFromPipe.standardOutput.size(), 0U);
+    const auto damagedFromFile = cli({"decrypt-text", path("damaged")});
+    EXPECT_EQ(damagedFromFile.exitStatus, 1);
+    EXPECT_EQ(damagedFromFile.standardOutput.size(), 0U);
+    EXPECT_EQ(cli({"decrypt-text", path("damaged"), path("back")}).exitStatus, 1);
+    EXPECT_TRUE(readFile(m_folder / "back") == plain);
+}
+
 TEST_F(CliProtected, ToStandardOutputOnlyVerifiedChunksAreWritten) {
     const std::string plain = test::randomBytes(40 * kChunk, 9);
     writeFile(m_folder / "plain", plain);

@@ -10,6 +10,7 @@
 #include "HidingSupport.h"
 #include "TestSupport.h"
 
+#include <algorithm>
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -138,6 +139,25 @@ TEST(Hiding, ACarrierHoldingAMessageUnderTheSameMarkerIsRefused) {
     TCarrierEmbedder().HideText((folder / "carrier").string(), "second", (folder / "out").string(), other);
     TCarrierExtractor().Extract((folder / "out").string(), (folder / "back").string(), other, "secret");
     EXPECT_EQ(readFile(folder / "back"), "second");
+}
+
+TEST(Hiding, TheScanProgressOnlyGrows) {
+    // A long stretch before a compatible message: the carrier is scanned once
+    // for both formats' markers, and the message's end is looked for after.
+    TemporaryFolder folder;
+    writeFile(folder / "carrier", expectedCarrier(test::randomBytes(300000, 5), "found at last"));
+    std::vector<std::uint64_t> progress;
+    TCarrierExtractor extractor;
+    extractor.ScanChunkSize = 4096;
+    extractor.OnProgress = [&](std::uint64_t done, std::uint64_t total) {
+        progress.push_back(done);
+        EXPECT_LE(done, total);
+        return true;
+    };
+    extractor.Extract((folder / "carrier").string(), (folder / "back").string(), kSecrets, "secret");
+    EXPECT_EQ(readFile(folder / "back"), "found at last");
+    EXPECT_GT(progress.size(), 70U);
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
 }
 
 TEST(Hiding, StepsAreNamedInTheirOrder) {

@@ -28,9 +28,9 @@ const THidingSecrets kSecond{"Velloquin", "other encryption pw", "second special
 class ProtectedHiding : public testing::Test {
 protected:
     void hide(const std::string& carrier, std::string_view text, const std::string& output,
-              const THidingSecrets& secrets = kFirst) {
+              const THidingSecrets& secrets = kFirst, TEncryptionFormat format = TEncryptionFormat::Protected) {
         TCarrierEmbedder embedder;
-        embedder.Format = TEncryptionFormat::Protected;
+        embedder.Format = format;
         embedder.HideText(path(carrier), text, path(output), secrets);
     }
     std::string extract(const std::string& carrier, const THidingSecrets& secrets = kFirst,
@@ -179,6 +179,26 @@ TEST_F(ProtectedHiding, AFileSplicedAfterTheMarkerIsRefused) {
         EXPECT_STREQ(error.what(), "Wrong password, or the file was changed.");
     }
     EXPECT_EQ(readFile(m_folder / "extracted"), "keep me");
+}
+
+TEST_F(ProtectedHiding, EitherFormatsMessageUnderTheSameSpecialPasswordIsRefused) {
+    // Extraction would find the older message's marker first and never the new message.
+    writeFile(m_folder / "carrier", test::randomBytes(3000, 3));
+    for (const auto& [older, newer] : {std::pair{TEncryptionFormat::Protected, TEncryptionFormat::Compatible},
+                                       std::pair{TEncryptionFormat::Compatible, TEncryptionFormat::Protected}}) {
+        SCOPED_TRACE(older == TEncryptionFormat::Protected ? "protected, then compatible"
+                                                           : "compatible, then protected");
+        hide("carrier", "the older message", "once", kFirst, older);
+        writeFile(m_folder / "twice", "previous output");
+        try {
+            hide("once", "the newer message", "twice", kFirst, newer);
+            ADD_FAILURE() << "hidden";
+        } catch (const EHidingError& error) {
+            EXPECT_STREQ(error.what(), "This carrier already holds a message hidden with this special password.");
+        }
+        EXPECT_EQ(readFile(m_folder / "twice"), "previous output");
+        EXPECT_EQ(extract("once"), "the older message");
+    }
 }
 
 TEST_F(ProtectedHiding, ACompatibleMessageIsStillFound) {

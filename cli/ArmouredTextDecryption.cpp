@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "ArmouredTextDecryption.h"
+
+#include "AtomicOutputFile.h"
+#include "ProtectedText.h"
+#include "RereadableInput.h"
+
+#include <sys/stat.h>
+#include <vector>
+
+namespace velloquin::cli {
+
+namespace {
+
+// Standard output, a pipe or a device: what goes there cannot be taken back.
+bool isWrittenInPlace(const std::string& path) {
+    struct stat info {};
+    return path == "-" || path == "/dev/stdout" ||
+           (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
+// Feeds the rest of `input` through `reader` and finishes it.
+void readToEnd(RereadableInput& input, ProtectedTextReader& reader) {
+    std::vector<char> chunk(1024 * 1024);
+    while (const std::size_t got = input.read(chunk.data(), chunk.size())) {
+        reader.write({chunk.data(), got});
+    }
+    reader.finish();
+}
+
+} // namespace
+
+void decryptArmouredText(RereadableInput& input, std::string_view head, const std::string& outputPath,
+                         std::string_view password, const protected_format::Argon2Cost& costLimit) {
+    const std::string path = outputPath == "-" ? "/dev/stdout" : outputPath;
+    if (!isWrittenInPlace(outputPath)) {
+        AtomicOutputFile output(path);
+        ProtectedTextReader reader(
+            password,
+            [&output](std::string_view plain) {
+                output.write(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+            },
+            costLimit);
+        reader.write(head);
+        readToEnd(input, reader);
+        output.commit();
+        return;
+    }
+    input.keep(head);
+    {
+        ProtectedTextReader check(password, [](std::string_view) {}, costLimit);
+        check.write(head);
+        readToEnd(input, check);
+    }
+    input.rewind();
+    AtomicOutputFile output(path);
+    ProtectedTextReader reader(
+        password,
+        [&output](std::string_view plain) {
+            output.write(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+        },
+        costLimit);
+    readToEnd(input, reader);
+    output.commit();
+}
+
+} // namespace velloquin::cli
