@@ -89,8 +89,10 @@ void extractCommand(const Arguments& arguments) {
             return TLayoutSecrets{{}, decryptPassword.view()};
         }
         checkCompatibleInput(arguments, "the hidden message");
-        key = cipherKeyFor(arguments);
-        password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        if (key.size() == 0) {
+            key = cipherKeyFor(arguments);
+            password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        }
         // One password file serves both; the stored decryption password only when none is given.
         decryptPassword =
             arguments.decryptPasswordFile || !arguments.passwordFile
@@ -98,7 +100,13 @@ void extractCommand(const Arguments& arguments) {
                 : SecretBuffer(password.view());
         return TLayoutSecrets{{key.view(), password.view(), special.view()}, decryptPassword.view()};
     };
-    const THidingSecrets secrets{{}, {}, special.view()};
+    // Secrets given in files cost nothing to read: with them the compatible
+    // marker joins the protected one, and the carrier is scanned once.
+    if (arguments.keyFile && arguments.passwordFile && !arguments.protectedFormat) {
+        key = cipherKeyFor(arguments);
+        password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+    }
+    const THidingSecrets secrets{key.view(), password.view(), special.view()};
     extractor.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
