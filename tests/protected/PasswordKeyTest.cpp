@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <nettle/hmac.h>
 #include <sodium.h>
 #include <string>
 #include <sys/resource.h>
@@ -38,6 +39,32 @@ Key sodiumKey(std::string_view password, const Salt& salt, const Argon2Cost& cos
     return key;
 }
 
+// What a key hands out for one use: HKDF-SHA-256 (RFC 5869) of the Argon2id
+// output with an empty salt, written out here from HMAC so that the check
+// does not lean on the code it checks.
+constexpr std::string_view kLabel = "velloquin test label";
+
+Key hkdfOf(const Key& argon2Output) {
+    Key pseudorandomKey{};
+    hmac_sha256_ctx hmac{};
+    hmac_sha256_set_key(&hmac, 0, nullptr);
+    hmac_sha256_update(&hmac, argon2Output.size(), argon2Output.data());
+    hmac_sha256_digest(&hmac, pseudorandomKey.size(), pseudorandomKey.data());
+    Key out{};
+    const std::uint8_t counter = 1;
+    hmac_sha256_set_key(&hmac, pseudorandomKey.size(), pseudorandomKey.data());
+    hmac_sha256_update(&hmac, kLabel.size(), reinterpret_cast<const std::uint8_t*>(kLabel.data()));
+    hmac_sha256_update(&hmac, 1, &counter);
+    hmac_sha256_digest(&hmac, out.size(), out.data());
+    return out;
+}
+
+Key derived(const PasswordKey& key) {
+    Key out{};
+    key.derive(kLabel, out);
+    return out;
+}
+
 struct DerivationCase {
     std::string name;
     std::string password;
@@ -61,18 +88,18 @@ TEST(PasswordKey, EqualsLibsodiumArgon2id) {
         SCOPED_TRACE(c.name);
         const Salt salt = saltFromSeed(c.saltSeed);
         const PasswordKey key(c.password, salt, c.cost);
-        EXPECT_EQ(key.bytes(), sodiumKey(c.password, salt, c.cost));
+        EXPECT_EQ(derived(key), hkdfOf(sodiumKey(c.password, salt, c.cost)));
     }
 }
 
 TEST(PasswordKey, EachInputChangesTheKey) {
     const Salt salt = saltFromSeed(10);
     const Argon2Cost cost{64, 1, 1};
-    const PasswordKey base("password", salt, cost);
-    EXPECT_NE(PasswordKey("passwore", salt, cost).bytes(), base.bytes());
-    EXPECT_NE(PasswordKey("password", saltFromSeed(11), cost).bytes(), base.bytes());
-    EXPECT_NE(PasswordKey("password", salt, {64, 2, 1}).bytes(), base.bytes());
-    EXPECT_NE(PasswordKey("password", salt, {128, 1, 1}).bytes(), base.bytes());
+    const Key base = derived(PasswordKey("password", salt, cost));
+    EXPECT_NE(derived(PasswordKey("passwore", salt, cost)), base);
+    EXPECT_NE(derived(PasswordKey("password", saltFromSeed(11), cost)), base);
+    EXPECT_NE(derived(PasswordKey("password", salt, {64, 2, 1})), base);
+    EXPECT_NE(derived(PasswordKey("password", salt, {128, 1, 1})), base);
 }
 
 TEST(PasswordKey, RefusesMoreThanOneLane) {

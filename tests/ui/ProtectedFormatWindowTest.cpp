@@ -531,6 +531,8 @@ void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart() {
     QCOMPARE(f.dialogs.texts(), QStringList{refusal});
     QCOMPARE(f.setting(settings::kProtectedPassword), QStringLiteral("protected pw"));
     preferences->close();
+}
+
 // A text encrypted outside the window, as the command-line tool takes its
 // bytes: not UTF-8 but the Windows code page, with a byte it leaves undefined.
 void ProtectedFormatWindowTest::aTextInTheWindowsCodePageKeepsEveryCharacter() {
