@@ -87,9 +87,15 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     const std::uint64_t total = 2 * carrier.size() + hiddenSize;
     // Extraction takes the first marker of either format under this special
     // password, so a message behind either one would hide the new message.
+    // The compatible marker needs the cipher key and the password: a
+    // protected hiding given neither looks for the protected marker alone.
     const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
     TTwofish cipher;
-    const std::string compatibleMarker = CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword);
+    const bool compatibleNeeded = Format == TEncryptionFormat::Compatible;
+    const std::string compatibleMarker =
+        compatibleNeeded || (!secrets.key.empty() && !secrets.password.empty())
+            ? CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword)
+            : std::string();
     TCarrierExtractor scan;
     scan.OnProgress = [this, total](std::uint64_t scanned, std::uint64_t) {
         report(scanned, total);

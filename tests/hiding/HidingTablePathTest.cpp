@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // With the AVX-512 kernel active, hiding a message in the protected format and
 // finding it again reads no key-dependent table: a hidden message is short,
-// so all its blocks would otherwise be tail blocks.
+// so all its blocks would otherwise be tail blocks. The user here has no
+// compatible secrets; given them, hiding and extraction also look for the
+// compatible format's marker, which that format makes through the tables.
 #include "CarrierEmbedder.h"
 #include "CarrierExtractor.h"
 #include "TablePathCount.h"
@@ -23,7 +25,7 @@ TEST(HidingTablePath, AProtectedHiddenMessageStaysOffTheTables) {
     }
     TemporaryFolder folder;
     writeFile(folder / "carrier", test::randomBytes(3000, 2));
-    const THidingSecrets secrets{"Velloquin", "encryption pw", "special pw"};
+    const THidingSecrets secrets{{}, "encryption pw", "special pw"};
     const std::uint64_t before = twofish::TablePathCalls();
     TCarrierEmbedder embedder;
     embedder.Format = TEncryptionFormat::Protected;
