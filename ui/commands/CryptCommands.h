@@ -66,10 +66,6 @@ public:
     // After a protected input did not verify: the input's own password, asked
     // once; none when the user gives up.
     std::optional<SecretBuffer> askInputPassword(const QString& what);
-    // A protected input asked for more than is paid without asking: whether
-    // the user accepts its cost, else says nothing was decrypted. `what` names
-    // the input ("The file x").
-    bool acceptInputCost(const QString& what, const protected_format::Argon2Cost& cost);
     // Compatible input cannot be verified: when new encryptions are protected,
     // asks before reading it. `what` names the input ("The file x").
     bool confirmCompatibleInput(const QString& what);
@@ -87,6 +83,10 @@ private:
     // The protected passes: the whole text as one armoured block.
     void encryptTextProtected();
     void decryptTextProtected(const QString& armoured);
+    // A protected input asked for more than is paid without asking: whether
+    // the user accepts its cost, else says nothing was decrypted. `what` names
+    // the input ("The file x").
+    bool acceptInputCost(const QString& what, const protected_format::Argon2Cost& cost);
     // `costLimit` is the most the input's key may cost; a retry after a wrong
     // password keeps it.
     void startTextDecryption(const std::shared_ptr<const std::string>& sealed,
