@@ -5,6 +5,7 @@
 
 #include "EncryptionFormat.h"
 #include "PrivateDesktopSession.h"
+#include "ProtectedFile.h"
 #include "ProtectedFormat.h"
 #include "ProtectedMarker.h"
 #include "ProtectedText.h"
@@ -55,6 +56,8 @@ private slots:
     void aStoredPasswordThatDoesNotOpenItAsksForTheInputsOwn();
     void compatibleInputIsReadOnlyWhenTheUserSaysSo();
     void cancelGivesTheWindowBackWhileAKeyIsDerived();
+    void aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts_data();
+    void aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts();
     void thePreferencesKeepTheProtectedPasswordApart_data();
     void thePreferencesKeepTheProtectedPasswordApart();
     void aTextInTheWindowsCodePageKeepsEveryCharacter();
@@ -475,6 +478,65 @@ void ProtectedFormatWindowTest::cancelGivesTheWindowBackWhileAKeyIsDerived() {
     f.window().closeWithoutQuestions();
     m_fixture.reset();
     QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+}
+
+void ProtectedFormatWindowTest::aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts_data() {
+    QTest::addColumn<bool>("filePage");
+    QTest::addColumn<quint32>("memoryKiB");
+    QTest::addColumn<quint32>("passes");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<QString>("question");
+    const QString question = QStringLiteral("%1 asks for %2 to derive its key, more than is paid without asking. "
+                                            "That cost is paid before anything can be verified, so accept it only "
+                                            "for an input you trust. Pay it?");
+    const QString textQuestion = question.arg(QStringLiteral("This text"), QStringLiteral("1 MiB and 9 passes"));
+    const QString fileQuestion =
+        question.arg(QStringLiteral("The file costly.vq"), QStringLiteral("257 MiB and 1 pass"));
+    // Each just over one of the limit's two bounds, and cheap to pay.
+    QTest::newRow("text page, refused") << false << 1024u << 9u << false << textQuestion;
+    QTest::newRow("text page, accepted") << false << 1024u << 9u << true << textQuestion;
+    QTest::newRow("file page, refused") << true << 257u * 1024 << 1u << false << fileQuestion;
+    QTest::newRow("file page, accepted") << true << 257u * 1024 << 1u << true << fileQuestion;
+}
+
+// A crafted input may ask for any cost, paid before anything is verified: the
+// window pays more than its limit only once the user says so.
+void ProtectedFormatWindowTest::aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts() {
+    QFETCH(bool, filePage);
+    QFETCH(quint32, memoryKiB);
+    QFETCH(quint32, passes);
+    QFETCH(bool, accepted);
+    QFETCH(QString, question);
+    WindowFixture& f = *m_fixture;
+    const protected_format::Argon2Cost cost{memoryKiB, passes, 1};
+    const QString armoured = QString::fromStdString(encryptProtectedText("costly text", "protected pw", cost, "\n"));
+    f.editor()->setPlainText(armoured);
+    if (filePage) {
+        writeBytes(f.workPath(QStringLiteral("plain.bin")), "costly file");
+        encryptProtectedFile(f.workPath(QStringLiteral("plain.bin")).toStdString(),
+                             f.workPath(QStringLiteral("costly.vq")).toStdString(), "protected pw", nullptr, cost);
+        f.pages()->setCurrentIndex(1);
+        f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("costly.vq")));
+        f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
+    }
+    f.dialogs.confirmAnswers.push_back(accepted);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForJob();
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList{question});
+    QCOMPARE(f.dialogs.boxes.front().kind, QStringLiteral("confirm"));
+    if (!accepted) {
+        QCOMPARE(f.status(), QStringLiteral("Nothing was decrypted..."));
+        QCOMPARE(f.editor()->toPlainText(), armoured);
+        QVERIFY(!QFile::exists(f.workPath(QStringLiteral("back.bin"))));
+        return;
+    }
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (protected format, verified)..."));
+    if (filePage) {
+        QCOMPARE(readBytes(f.workPath(QStringLiteral("back.bin"))), QByteArray("costly file"));
+    } else {
+        QCOMPARE(f.editor()->toPlainText(), QStringLiteral("costly text"));
+    }
 }
 
 void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart_data() {

@@ -115,6 +115,35 @@ void writeAsSaved(const QString& text, ProtectedTextWriter& writer) {
     }
 }
 
+// What a failed protected decryption found that the user can answer. Written
+// by the job, read on the window's thread once the job has reported its end.
+struct ProtectedFailure {
+    std::atomic<bool> wrongPassword{false};
+    std::optional<protected_format::Argon2Cost> costAboveLimit;
+};
+
+// Runs `decrypt`, noting in `failure` what the user can answer.
+template <typename Decrypt> void noteFailure(ProtectedFailure& failure, const Decrypt& decrypt) {
+    try {
+        decrypt();
+    } catch (const EVerificationFailed&) {
+        failure.wrongPassword = true;
+        throw;
+    } catch (const ECostAboveLimit& error) {
+        failure.costAboveLimit = error.cost();
+        throw;
+    }
+}
+
+// A cost as the question names it: memory in whole MiB, rounded up.
+QString costText(const protected_format::Argon2Cost& cost) {
+    const auto mebibytes = (static_cast<std::uint64_t>(cost.memoryKiB) + 1023) / 1024;
+    return QStringLiteral("%1 MiB and %2 %3")
+        .arg(mebibytes)
+        .arg(cost.passes)
+        .arg(cost.passes == 1 ? QStringLiteral("pass") : QStringLiteral("passes"));
+}
+
 // Progress is shown in thousandths, so files beyond the range of an int fit.
 constexpr int kProgressSteps = 1000;
 
@@ -228,6 +257,19 @@ std::optional<SecretBuffer> TCryptCommands::askInputPassword(const QString& what
     SecretBuffer secret = utf8Secret(password);
     settings::wipeSecret(password);
     return secret;
+}
+
+bool TCryptCommands::acceptInputCost(const QString& what, const protected_format::Argon2Cost& cost) {
+    // The engine's own refusal names the tool's option; the window asks in its own words.
+    if (m_context.dialogs->confirmBox(m_context.window,
+                                      QStringLiteral("%1 asks for %2 to derive its key, more than is paid without "
+                                                     "asking. That cost is paid before anything can be verified, so "
+                                                     "accept it only for an input you trust. Pay it?")
+                                          .arg(what, costText(cost)))) {
+        return true;
+    }
+    m_context.statusPane->setText(QStringLiteral("Nothing was decrypted..."));
+    return false;
 }
 
 bool TCryptCommands::confirmCompatibleInput(const QString& what) {
@@ -406,23 +448,18 @@ void TCryptCommands::decryptTextProtected(const QString& armoured) {
     const QByteArray sealed = QString(armoured).replace(QChar::ParagraphSeparator, u'\n').toUtf8();
     startTextDecryption(
         std::make_shared<const std::string>(sealed.constData(), static_cast<std::size_t>(sealed.size())),
-        std::move(*password), false);
+        std::make_shared<const SecretBuffer>(std::move(*password)), false, protected_format::kDefaultCostLimit);
 }
 
-void TCryptCommands::startTextDecryption(const std::shared_ptr<const std::string>& sealed, SecretBuffer password,
-                                         bool lastTry) {
-    auto secret = std::make_shared<const SecretBuffer>(std::move(password));
+void TCryptCommands::startTextDecryption(const std::shared_ptr<const std::string>& sealed,
+                                         const std::shared_ptr<const SecretBuffer>& password, bool lastTry,
+                                         const protected_format::Argon2Cost& costLimit) {
     auto plain = std::make_shared<SecretString>();
-    auto wrongPassword = std::make_shared<std::atomic<bool>>(false);
+    auto failure = std::make_shared<ProtectedFailure>();
     lockEditorForJob();
     startJob(
-        [sealed, secret, plain, wrongPassword](const TBackgroundJob::Progress&) {
-            try {
-                *plain = decryptProtectedText(*sealed, secret->view());
-            } catch (const EVerificationFailed&) {
-                *wrongPassword = true;
-                throw;
-            }
+        [sealed, password, plain, failure, costLimit](const TBackgroundJob::Progress&) {
+            noteFailure(*failure, [&] { *plain = decryptProtectedText(*sealed, password->view(), costLimit); });
         },
         QStringLiteral("Deriving the key..."),
         [this, plain] {
@@ -437,15 +474,21 @@ void TCryptCommands::startTextDecryption(const std::shared_ptr<const std::string
             m_context.statusPane->setText(kProtectedDecrypted);
         },
         {},
-        [this, sealed, wrongPassword, lastTry](const QString&) {
-            if (!*wrongPassword || lastTry) {
+        [this, sealed, password, failure, lastTry, costLimit](const QString&) {
+            if (failure->costAboveLimit) {
+                if (acceptInputCost(QStringLiteral("This text"), *failure->costAboveLimit)) {
+                    startTextDecryption(sealed, password, lastTry, *failure->costAboveLimit);
+                }
+                return true;
+            }
+            if (!failure->wrongPassword || lastTry) {
                 return false;
             }
             std::optional<SecretBuffer> other = askInputPassword(QStringLiteral("this text"));
             if (!other) {
                 return false;
             }
-            startTextDecryption(sealed, std::move(*other), true);
+            startTextDecryption(sealed, std::make_shared<const SecretBuffer>(std::move(*other)), true, costLimit);
             return true;
         });
 }
@@ -489,7 +532,8 @@ void TCryptCommands::DecryptInputFile() {
     }
     if (startsWithProtectedMagic(input)) {
         if (std::optional<SecretBuffer> password = protectedDecryptPassword()) {
-            startProtectedFileDecryption(input, output, std::move(*password), false);
+            startProtectedFileDecryption(input, output, std::make_shared<const SecretBuffer>(std::move(*password)),
+                                         false, protected_format::kDefaultCostLimit);
         }
         return;
     }
@@ -499,10 +543,10 @@ void TCryptCommands::DecryptInputFile() {
     }
 }
 
-void TCryptCommands::startProtectedFileDecryption(const QString& input, const QString& output, SecretBuffer password,
-                                                  bool lastTry) {
-    auto secret = std::make_shared<const SecretBuffer>(std::move(password));
-    auto wrongPassword = std::make_shared<std::atomic<bool>>(false);
+void TCryptCommands::startProtectedFileDecryption(const QString& input, const QString& output,
+                                                  const std::shared_ptr<const SecretBuffer>& password, bool lastTry,
+                                                  const protected_format::Argon2Cost& costLimit) {
+    auto failure = std::make_shared<ProtectedFailure>();
     const std::string inputPath = localPath(input);
     const std::string outputPath = localPath(output);
     startJob(
@@ -511,24 +555,27 @@ void TCryptCommands::startProtectedFileDecryption(const QString& input, const QS
             if (!startsProtected(file)) {
                 throw std::runtime_error("The input file changed while it was being opened; try again.");
             }
-            try {
-                decryptProtectedFile(file, outputPath, secret->view(), progress);
-            } catch (const EVerificationFailed&) {
-                *wrongPassword = true;
-                throw;
-            }
+            noteFailure(*failure,
+                        [&] { decryptProtectedFile(file, outputPath, password->view(), progress, costLimit); });
         },
         QStringLiteral("Processing started..."), [this] { m_context.statusPane->setText(kProtectedDecrypted); }, {},
-        [this, input, output, wrongPassword, lastTry](const QString&) {
-            if (!*wrongPassword || lastTry) {
+        [this, input, output, password, failure, lastTry, costLimit](const QString&) {
+            const QString name = QFileInfo(input).fileName();
+            if (failure->costAboveLimit) {
+                if (acceptInputCost(QStringLiteral("The file %1").arg(name), *failure->costAboveLimit)) {
+                    startProtectedFileDecryption(input, output, password, lastTry, *failure->costAboveLimit);
+                }
+                return true;
+            }
+            if (!failure->wrongPassword || lastTry) {
                 return false;
             }
-            std::optional<SecretBuffer> other =
-                askInputPassword(QStringLiteral("the file %1").arg(QFileInfo(input).fileName()));
+            std::optional<SecretBuffer> other = askInputPassword(QStringLiteral("the file %1").arg(name));
             if (!other) {
                 return false;
             }
-            startProtectedFileDecryption(input, output, std::move(*other), true);
+            startProtectedFileDecryption(input, output, std::make_shared<const SecretBuffer>(std::move(*other)), true,
+                                         costLimit);
             return true;
         });
 }

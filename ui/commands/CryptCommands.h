@@ -3,6 +3,7 @@
 
 #include "BackgroundJob.h"
 #include "KeyReserve.h"
+#include "ProtectedFormat.h"
 #include "SecretBuffer.h"
 #include "Twofish.h"
 #include "WindowContext.h"
@@ -82,9 +83,19 @@ private:
     // The protected passes: the whole text as one armoured block.
     void encryptTextProtected();
     void decryptTextProtected(const QString& armoured);
-    void startTextDecryption(const std::shared_ptr<const std::string>& sealed, SecretBuffer password, bool lastTry);
+    // A protected input asked for more than is paid without asking: whether
+    // the user accepts its cost, else says nothing was decrypted. `what` names
+    // the input ("The file x").
+    bool acceptInputCost(const QString& what, const protected_format::Argon2Cost& cost);
+    // `costLimit` is the most the input's key may cost; a retry after a wrong
+    // password keeps it.
+    void startTextDecryption(const std::shared_ptr<const std::string>& sealed,
+                             const std::shared_ptr<const SecretBuffer>& password, bool lastTry,
+                             const protected_format::Argon2Cost& costLimit);
     void writeArmour(PreparedKey key);
-    void startProtectedFileDecryption(const QString& input, const QString& output, SecretBuffer password, bool lastTry);
+    void startProtectedFileDecryption(const QString& input, const QString& output,
+                                      const std::shared_ptr<const SecretBuffer>& password, bool lastTry,
+                                      const protected_format::Argon2Cost& costLimit);
     // The editor takes no typing while a job works on its text.
     void lockEditorForJob();
     void EncryptInputFile();
