@@ -75,7 +75,7 @@ completes() {
         _velloquin_cli; echo "${COMPREPLY[*]}"' completion "$completion" "$@"
 }
 [ "$(completes velloquin-cli enc)" = "encrypt-file encrypt-text" ] || fail "bash completes enc to: $(completes velloquin-cli enc)"
-[ "$(completes velloquin-cli extract --)" = "--password-file --key-file --help --special-file --decrypt-password-file --quiet --progress" ] ||
+[ "$(completes velloquin-cli extract --)" = "--password-file --key-file --help --protected --special-file --decrypt-password-file --quiet --progress" ] ||
     fail "bash completes the options of extract to: $(completes velloquin-cli extract --)"
 [ "$(completes velloquin-cli settings get c)" = "ck cboFontFace cboFontColor" ] || fail "bash completes the settings keys"
 

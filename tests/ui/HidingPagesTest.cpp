@@ -196,7 +196,7 @@ void HidingPagesTest::eachRunNamesItsOwnSteps() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(recorder.texts(), QStringList{QStringLiteral("Extracting encrypted message...")});
-    QCOMPARE(f.status(), QStringLiteral("Decryption complete..."));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
 }
 
 void HidingPagesTest::refusals_data() {

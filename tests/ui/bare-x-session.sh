@@ -55,7 +55,7 @@ xdotool type --delay 15 'meet at noon'
 xdotool key alt+f; sleep 0.3; xdotool key f
 focus 'Preferences'
 xdotool type --delay 15 'bare password'; xdotool key Tab
-xdotool type --delay 15 'bare password'; xdotool key Tab Tab Tab
+xdotool type --delay 15 'bare password'; xdotool key Tab Tab Tab Tab Tab
 xdotool type --delay 15 'bare key'; xdotool key alt+s
 sleep 0.5
 focus '^Velloquin$'
