@@ -48,7 +48,8 @@ void decryptArmouredText(RereadableInput& input, std::string_view head, const st
     }
     input.keep(head);
     {
-        ProtectedTextReader check(password, [](std::string_view) {}, costLimit);
+        ProtectedTextReader check(
+            password, [](std::string_view) {}, costLimit);
         check.write(head);
         readToEnd(input, check);
     }

@@ -74,7 +74,7 @@ private:
     Place m_place = Place::Before;
     bool m_firstLine = true; // a byte-order mark may stand before it
     std::string m_line;      // the line not yet ended
-    std::string m_base64; // base64 short of a whole group of four
+    std::string m_base64;    // base64 short of a whole group of four
     bool m_padded = false;
     ProtectedReader m_reader;
 };

@@ -191,10 +191,10 @@ bool TCryptCommands::checkEncryptionPassword() {
     if (encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected) {
         const QString password = readSetting(*m_context.settings, settings::kProtectedPassword);
         if (isMissing(password) || password.size() < settings::kMinProtectedPasswordLength) {
-            m_context.dialogs->messageBox(m_context.window,
-                                          QStringLiteral("Protected password not valid.  The protected format has a "
-                                                         "password of its own: please enter one using File->Preferences "
-                                                         "menu."));
+            m_context.dialogs->messageBox(
+                m_context.window, QStringLiteral("Protected password not valid.  The protected format has a "
+                                                 "password of its own: please enter one using File->Preferences "
+                                                 "menu."));
             return false;
         }
         return true;
