@@ -32,15 +32,12 @@ void readToEnd(RereadableInput& input, ProtectedTextReader& reader) {
 
 void decryptArmouredText(RereadableInput& input, std::string_view head, const std::string& outputPath,
                          std::string_view password, const protected_format::Argon2Cost& costLimit) {
-    const std::string path = outputPath == "-" ? "/dev/stdout" : outputPath;
+    AtomicOutputFile output(outputPath == "-" ? "/dev/stdout" : outputPath);
+    const auto writeOut = [&output](std::string_view plain) {
+        output.write(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
+    };
     if (!isWrittenInPlace(outputPath)) {
-        AtomicOutputFile output(path);
-        ProtectedTextReader reader(
-            password,
-            [&output](std::string_view plain) {
-                output.write(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
-            },
-            costLimit);
+        ProtectedTextReader reader(password, writeOut, costLimit);
         reader.write(head);
         readToEnd(input, reader);
         output.commit();
@@ -54,13 +51,7 @@ void decryptArmouredText(RereadableInput& input, std::string_view head, const st
         readToEnd(input, check);
     }
     input.rewind();
-    AtomicOutputFile output(path);
-    ProtectedTextReader reader(
-        password,
-        [&output](std::string_view plain) {
-            output.write(reinterpret_cast<const std::uint8_t*>(plain.data()), plain.size());
-        },
-        costLimit);
+    ProtectedTextReader reader(password, writeOut, costLimit);
     readToEnd(input, reader);
     output.commit();
 }
