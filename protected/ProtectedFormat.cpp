@@ -33,6 +33,15 @@ constexpr std::size_t kSaltAt = 24;
 constexpr std::size_t kCommitmentAt = 40;
 static_assert(kSaltAt + kSaltSize == kCommitmentAt && kCommitmentAt + kCommitmentSize == kHeaderSize);
 
+// "1 pass", "3 passes": a count with its noun, singular where it is one.
+std::string counted(std::uint32_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+std::string passes(std::uint32_t count) {
+    return counted(count, "pass", "passes");
+}
+
 } // namespace
 
 bool exceedsLimit(const Argon2Cost& cost, const Argon2Cost& limit) noexcept {
@@ -80,9 +89,8 @@ Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
     if (cost.memoryKiB < kMinMemoryKiB || cost.memoryKiB > kMaxMemoryKiB || cost.passes < kMinPasses ||
         cost.passes > kMaxPasses || cost.lanes != 1) {
         throw EProtectedFormatError("The file asks for a password cost of " + std::to_string(cost.memoryKiB) +
-                                    " KiB, " + std::to_string(cost.passes) + " passes and " +
-                                    std::to_string(cost.lanes) +
-                                    " lanes, beyond what this program accepts (at most 4 GiB, 64 passes and "
+                                    " KiB, " + passes(cost.passes) + " and " + counted(cost.lanes, "lane", "lanes") +
+                                    ", beyond what this program accepts (at most 4 GiB, 64 passes and "
                                     "1 lane): it was changed, or not written by this program.");
     }
     std::copy_n(bytes.begin() + kSaltAt, kSaltSize, header.salt.begin());
@@ -129,9 +137,7 @@ std::string mebibytes(std::uint32_t memoryKiB) {
     return std::to_string((static_cast<std::uint64_t>(memoryKiB) + 1023) / 1024);
 }
 
-std::string passes(std::uint32_t count) {
-    return std::to_string(count) + (count == 1 ? " pass" : " passes");
-}
+using protected_format::passes;
 
 std::string costAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit) {
     return "This input asks for " + mebibytes(cost.memoryKiB) + " MiB and " + passes(cost.passes) +

@@ -176,17 +176,24 @@ TEST(ProtectedStream, AbsurdCostsAreRefusedBeforeAnyWork) {
     const std::string sealed = seal("x");
     struct Case {
         std::uint32_t memoryKiB, passes, lanes;
+        std::string_view named; // how the message gives the cost, singular where a count is one
     };
-    for (const Case& c : {Case{kMaxMemoryKiB + 1, 1, 1}, Case{0xFFFFFFFF, 1, 1}, Case{1024, kMaxPasses + 1, 1},
-                          Case{1024, 0, 1}, Case{4, 1, 1}, Case{1024, 1, 4}}) {
-        SCOPED_TRACE(std::to_string(c.memoryKiB) + " KiB " + std::to_string(c.passes) + " passes");
+    for (const Case& c :
+         {Case{kMaxMemoryKiB + 1, 1, 1, "4194305 KiB, 1 pass and 1 lane,"},
+          Case{0xFFFFFFFF, 1, 1, "4294967295 KiB, 1 pass and 1 lane,"},
+          Case{1024, kMaxPasses + 1, 1, "1024 KiB, 65 passes and 1 lane,"},
+          Case{1024, 0, 1, "1024 KiB, 0 passes and 1 lane,"}, Case{4, 1, 1, "4 KiB, 1 pass and 1 lane,"},
+          Case{1024, 1, 4, "1024 KiB, 1 pass and 4 lanes,"}}) {
+        SCOPED_TRACE(c.named);
         try {
             open(withCost(sealed, c.memoryKiB, c.passes, c.lanes));
             ADD_FAILURE() << "read";
         } catch (const EVerificationFailed&) {
             ADD_FAILURE() << "a key was derived from an absurd cost";
         } catch (const EProtectedFormatError& error) {
-            EXPECT_NE(std::string(error.what()).find("beyond what this program accepts"), std::string::npos);
+            const std::string message = error.what();
+            EXPECT_NE(message.find("beyond what this program accepts"), std::string::npos);
+            EXPECT_NE(message.find(c.named), std::string::npos) << message;
         }
     }
 }
