@@ -112,6 +112,9 @@ TEST(PasswordKey, RefusesMoreThanOneLane) {
     }
 }
 
+// The address sanitizer maps memory of its own, so a limit on the address
+// space would stop it rather than the derivation.
+#if !defined(__SANITIZE_ADDRESS__)
 std::size_t addressSpaceInUse() {
     std::ifstream status("/proc/self/status");
     std::string field;
@@ -143,11 +146,8 @@ std::size_t addressSpaceInUse() {
 }
 
 TEST(PasswordKey, MemoryThatCannotBeHadIsAFormatError) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the address sanitizer needs to map memory of its own";
-#else
     EXPECT_EXIT(deriveWithoutRoomAndExit(), testing::ExitedWithCode(0), "");
-#endif
 }
+#endif
 
 } // namespace
