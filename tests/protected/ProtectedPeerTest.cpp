@@ -65,7 +65,7 @@ Secret argon2id(const std::string& password, const std::uint8_t* salt, std::uint
 }
 
 Secret hkdf(const Secret& source, const std::string& label, std::size_t size) {
-    return Botan::get_kdf("HKDF(SHA-256)")
+    return Botan::KDF::create_or_throw("HKDF(SHA-256)")
         ->derive_key(size, source.data(), source.size(), nullptr, 0,
                      reinterpret_cast<const std::uint8_t*>(label.data()), label.size());
 }
