@@ -42,7 +42,9 @@ void passwordKey(benchmark::State& state) {
     const std::array<std::uint8_t, kSaltSize> salt{};
     measureDerivation(state, [&salt] {
         const velloquin::PasswordKey key(kPassword, salt, kDefaultCost);
-        benchmark::DoNotOptimize(key.bytes().data());
+        std::array<std::uint8_t, kKeySize> derived{};
+        key.derive("benchmark", derived);
+        benchmark::DoNotOptimize(derived.data());
     });
 }
 
