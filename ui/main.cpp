@@ -26,7 +26,8 @@ int main(int argc, char** argv) {
     };
     if (given("--help") || given("-h")) {
         std::printf("Usage: velloquin [--version] [--help] [--] [FILE]...\n"
-                    "Encrypts and decrypts texts and files with Twofish, and hides a text in a copy of any file.\n"
+                    "Encrypts and decrypts texts and files with Twofish, and hides a text in a copy\n"
+                    "of any file.\n"
                     "Starts the window and opens each FILE: text in the editor, any other file\n"
                     "(binary, over 64 MiB, or with a line too long for the editor) on the File page.\n"
                     "A second start hands its files to the running window and brings it forward.\n"
