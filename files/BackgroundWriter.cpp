@@ -28,6 +28,9 @@ void BackgroundWriter::AlignedFree::operator()(std::uint8_t* buffer) const noexc
 
 BackgroundWriter::BackgroundWriter(int fd, std::string name, PageCache pageCache)
     : m_fd(fd), m_output(fd, pageCache == PageCache::BypassWhenPossible), m_name(std::move(name)) {
+    if (pageCache == PageCache::BypassWhenPossible) {
+        m_sync.emplace(fd);
+    }
     for (auto& buffer : m_buffers) {
         buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(DirectWriter::kAlignment, kBufferSize)));
         if (!buffer) {
@@ -45,7 +48,7 @@ BackgroundWriter::~BackgroundWriter() {
         m_changed.notify_all();
         m_thread.join();
     }
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < kBufferCount; ++i) {
         secureWipe(m_buffers[i].get(), m_touched[i]);
     }
 }
@@ -77,12 +80,17 @@ void BackgroundWriter::finish() {
     if (m_used > 0) {
         handOff();
     }
-    std::unique_lock lock(m_mutex);
-    waitUntilIdle(lock);
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_queued == 0; });
+        throwIfFailed();
+    }
+    if (const int error = m_sync ? m_sync->finish() : 0; error != 0) {
+        throw EFileError(fileErrorText(kErrorWritingOutputFile, m_name, error));
+    }
 }
 
-void BackgroundWriter::waitUntilIdle(std::unique_lock<std::mutex>& lock) {
-    m_changed.wait(lock, [this] { return m_pending == nullptr; });
+void BackgroundWriter::throwIfFailed() const {
     if (m_failed) {
         throw EFileError(fileErrorText(kErrorWritingOutputFile, m_name, m_error));
     }
@@ -94,12 +102,16 @@ void BackgroundWriter::handOff() {
     }
     {
         std::unique_lock lock(m_mutex);
-        waitUntilIdle(lock);
-        m_pending = m_buffers[m_filling].get();
-        m_pendingSize = m_used;
+        throwIfFailed();
+        m_sizes[m_filling] = m_used;
+        ++m_queued;
+        // The next buffer to fill must be free: the writing thread lets go
+        // of the oldest when it is written.
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_queued < kBufferCount; });
+        throwIfFailed();
+        m_filling = (m_oldest + m_queued) % kBufferCount;
     }
-    m_changed.notify_all();
-    m_filling = 1 - m_filling;
     m_used = 0;
 }
 
@@ -108,12 +120,13 @@ void BackgroundWriter::run() {
     off_t writebackStart = 0;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_changed.wait(lock, [this] { return m_pending != nullptr || m_stopping; });
-        if (m_pending == nullptr) {
+        m_changed.wait(lock, [this] { return m_queued > 0 || m_stopping; });
+        // Stopped before finish(): the output is thrown away, so the rest need not be written.
+        if (m_stopping) {
             return;
         }
-        const std::uint8_t* data = m_pending;
-        const std::size_t size = m_pendingSize;
+        const std::uint8_t* data = m_buffers[m_oldest].get();
+        const std::size_t size = m_sizes[m_oldest];
         const bool skip = m_failed;
         lock.unlock();
 
@@ -126,6 +139,9 @@ void BackgroundWriter::run() {
                 ::sync_file_range(m_fd, writebackStart, written - writebackStart, SYNC_FILE_RANGE_WRITE);
                 writebackStart = written;
             }
+            if (m_sync) {
+                m_sync->written(static_cast<std::uint64_t>(written));
+            }
         }
 
         lock.lock();
@@ -133,7 +149,8 @@ void BackgroundWriter::run() {
             m_error = error;
         }
         m_failed = m_failed || !ok;
-        m_pending = nullptr;
+        m_oldest = (m_oldest + 1) % kBufferCount;
+        --m_queued;
         m_changed.notify_all();
     }
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "BackgroundSync.h"
 #include "DirectWriter.h"
 
 #include <condition_variable>
@@ -8,22 +9,25 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 namespace velloquin {
 
 // Writes to a file descriptor on a second thread, so that the cipher works on
-// the next data while the kernel copies the last into the file. Two fixed
-// buffers take turns: memory stays the same whatever the amount written. The
-// thread starts when the first buffer is full; an output that fits in one is
-// written by finish() itself. The buffers are wiped on destruction because
-// they may hold plaintext.
+// the next data while the kernel copies the last into the file. A few fixed
+// buffers take turns: memory stays the same whatever the amount written, and
+// a write the disk holds up for a moment does not stop the cipher. The thread
+// starts when the first buffer is full; an output that fits in one is written
+// by finish() itself. The buffers are wiped on destruction because they may
+// hold plaintext.
 class BackgroundWriter {
 public:
     enum class PageCache {
         Use,
-        // For a new regular file that is synced before it is named.
+        // For a new regular file that is synced before it is named: it is
+        // also synced along the way.
         BypassWhenPossible,
     };
 
@@ -39,7 +43,8 @@ public:
     void finish();
 
 private:
-    static constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
+    static constexpr std::size_t kBufferSize = 8 * 1024 * 1024;
+    static constexpr std::size_t kBufferCount = 4;
     static_assert(kBufferSize % DirectWriter::kAlignment == 0);
 
     struct AlignedFree {
@@ -47,26 +52,30 @@ private:
     };
 
     void handOff();
-    void waitUntilIdle(std::unique_lock<std::mutex>& lock);
+    void throwIfFailed() const;
     void run();
 
     int m_fd;
-    DirectWriter m_output; // used by the writing thread alone
+    DirectWriter m_output;                // used by the writing thread alone
+    std::optional<BackgroundSync> m_sync; // told by the writing thread alone
     std::string m_name;
-    std::unique_ptr<std::uint8_t[], AlignedFree> m_buffers[2];
+    std::unique_ptr<std::uint8_t[], AlignedFree> m_buffers[kBufferCount];
     // How much of each buffer ever held data: only that needs wiping, and
     // wiping untouched memory would cost a small file's run its pages.
-    std::size_t m_touched[2] = {0, 0};
-    int m_filling = 0;
+    std::size_t m_touched[kBufferCount] = {};
+    std::size_t m_filling = 0; // the buffer after the queued ones
     std::size_t m_used = 0;
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    const std::uint8_t* m_pending = nullptr; // guarded by m_mutex
-    std::size_t m_pendingSize = 0;           // guarded by m_mutex
-    bool m_failed = false;                   // guarded by m_mutex
-    int m_error = 0;                         // guarded by m_mutex
-    bool m_stopping = false;                 // guarded by m_mutex
+    // Full buffers wait in turn from m_oldest; the writing thread keeps the
+    // one it writes counted until it is done with it.
+    std::size_t m_oldest = 0;               // guarded by m_mutex
+    std::size_t m_queued = 0;               // guarded by m_mutex
+    std::size_t m_sizes[kBufferCount] = {}; // guarded by m_mutex
+    bool m_failed = false;                  // guarded by m_mutex
+    int m_error = 0;                        // guarded by m_mutex
+    bool m_stopping = false;                // guarded by m_mutex
     std::thread m_thread;
 };
 
