@@ -21,14 +21,25 @@ ChunkWorkers::~ChunkWorkers() {
     }
 }
 
-void ChunkWorkers::run(std::size_t count, const std::function<void(std::size_t)>& task) {
-    std::unique_lock lock(m_mutex);
-    m_task = &task;
-    m_next = 0;
-    m_count = count;
-    m_finished = 0;
-    ++m_generation;
+void ChunkWorkers::run(std::size_t count, std::function<void(std::size_t)> task) {
+    start(count, std::move(task));
+    finish();
+}
+
+void ChunkWorkers::start(std::size_t count, std::function<void(std::size_t)> task) {
+    {
+        const std::lock_guard lock(m_mutex);
+        m_task = std::move(task);
+        m_next = 0;
+        m_count = count;
+        m_finished = 0;
+        ++m_generation;
+    }
     m_workArrived.notify_all();
+}
+
+void ChunkWorkers::finish() {
+    std::unique_lock lock(m_mutex);
     takeShare(lock);
     m_workDone.wait(lock, [this] { return m_finished == m_count; });
     m_task = nullptr;
@@ -38,7 +49,7 @@ std::size_t ChunkWorkers::takeShare(std::unique_lock<std::mutex>& lock) {
     std::size_t done = 0;
     while (m_next < m_count) {
         const std::size_t index = m_next++;
-        const auto* task = m_task;
+        const auto* task = &m_task;
         lock.unlock();
         (*task)(index);
         lock.lock();

@@ -22,7 +22,14 @@ public:
 
     // Calls task(i) once for each i in [0, count) and returns when all are
     // done. The task must not throw.
-    void run(std::size_t count, const std::function<void(std::size_t)>& task);
+    void run(std::size_t count, std::function<void(std::size_t)> task);
+    // The same in two steps, so that the caller can do other work between
+    // them while the helpers start: start() hands the work to the helpers and
+    // returns at once; finish() takes what is left on the calling thread and
+    // waits for the rest. One piece of work at a time; finish() is harmless
+    // when none runs.
+    void start(std::size_t count, std::function<void(std::size_t)> task);
+    void finish();
 
 private:
     void helperLoop();
@@ -32,12 +39,12 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_workArrived;
     std::condition_variable m_workDone;
-    const std::function<void(std::size_t)>* m_task = nullptr; // guarded by m_mutex
-    std::size_t m_next = 0;                                   // guarded by m_mutex
-    std::size_t m_count = 0;                                  // guarded by m_mutex
-    std::size_t m_finished = 0;                               // guarded by m_mutex
-    std::size_t m_generation = 0;                             // guarded by m_mutex
-    bool m_stopping = false;                                  // guarded by m_mutex
+    std::function<void(std::size_t)> m_task; // guarded by m_mutex
+    std::size_t m_next = 0;                  // guarded by m_mutex
+    std::size_t m_count = 0;                 // guarded by m_mutex
+    std::size_t m_finished = 0;              // guarded by m_mutex
+    std::size_t m_generation = 0;            // guarded by m_mutex
+    bool m_stopping = false;                 // guarded by m_mutex
     std::vector<std::thread> m_helpers;
 };
 

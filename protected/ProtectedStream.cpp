@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
-#include <vector>
 
 namespace velloquin {
 
@@ -39,9 +38,11 @@ ProtectedWriter::ProtectedWriter(std::string_view password, StreamUse use, Prote
 
 ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, StreamUse use, ProtectedSink sink)
     : m_sink(std::move(sink)), m_keys(std::move(prepared.keys)),
-      m_gcm(std::make_unique<TwofishGcm>(m_keys->chunkKey())),
-      m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)),
-      m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)) {
+      m_gcm(std::make_unique<TwofishGcm>(m_keys->chunkKey())) {
+    for (Batch& batch : m_batches) {
+        batch.plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch);
+        batch.sealed = std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch);
+    }
     m_associated[0] = static_cast<std::uint8_t>(use);
     if (use == StreamUse::HiddenMessage) {
         // Nothing in a carrier says what cost it took: readers assume the default.
@@ -59,7 +60,11 @@ ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, StreamUse use, Protecte
 }
 
 ProtectedWriter::~ProtectedWriter() {
-    secureWipe(m_plain.get(), kPlainBatch);
+    // The helpers may still read a batch's plaintext.
+    m_workers.finish();
+    for (Batch& batch : m_batches) {
+        secureWipe(batch.plain.get(), kPlainBatch);
+    }
 }
 
 void ProtectedWriter::write(std::span<const std::uint8_t> plain) {
@@ -67,46 +72,66 @@ void ProtectedWriter::write(std::span<const std::uint8_t> plain) {
         // A full batch is sealed only once more bytes come: until then its
         // last chunk may be the stream's last.
         if (m_used == kPlainBatch) {
-            sealBatch(m_used, false);
-            m_used = 0;
+            startBatch(false);
         }
         const std::size_t taken = std::min(plain.size(), kPlainBatch - m_used);
-        std::memcpy(m_plain.get() + m_used, plain.data(), taken);
+        std::memcpy(m_batches[m_filling].plain.get() + m_used, plain.data(), taken);
         m_used += taken;
         plain = plain.subspan(taken);
     }
 }
 
 void ProtectedWriter::finish() {
-    sealBatch(m_used, true);
-    m_used = 0;
+    startBatch(true);
+    m_workers.finish();
+    const Batch& last = m_batches[1 - m_filling];
+    m_sink({last.sealed.get(), last.sealedBytes});
 }
 
-void ProtectedWriter::sealBatch(std::size_t bytes, bool holdsLast) {
+void ProtectedWriter::startBatch(bool holdsLast) {
+    Batch& batch = m_batches[m_filling];
+    const std::size_t bytes = m_used;
     // The last batch has at least one chunk, empty when the stream is.
     const std::size_t chunks = std::max<std::size_t>(1, (bytes + kChunkSize - 1) / kChunkSize);
     const std::uint64_t first = m_nextChunk;
-    m_workers.run(chunks, [&](std::size_t i) {
+    m_nextChunk += chunks;
+    batch.sealedBytes = bytes + chunks * kTagSize;
+
+    const bool sealedBefore = m_sealedBefore;
+    m_workers.finish();
+    m_workers.start(chunks, [this, &batch, bytes, chunks, first, holdsLast](std::size_t i) {
         const std::size_t begin = i * kChunkSize;
         const std::size_t size = std::min(kChunkSize, bytes - begin);
         const bool last = holdsLast && i + 1 == chunks;
-        m_gcm->seal(chunkNonce(first + i, last), {m_associated.data(), m_associatedSize}, {m_plain.get() + begin, size},
-                    m_sealed.get() + i * kSealedChunkSize);
+        m_gcm->seal(chunkNonce(first + i, last), {m_associated.data(), m_associatedSize},
+                    {batch.plain.get() + begin, size}, batch.sealed.get() + i * kSealedChunkSize);
     });
-    m_nextChunk += chunks;
-    m_sink({m_sealed.get(), bytes + chunks * kTagSize});
+    m_sealedBefore = true;
+    m_filling = 1 - m_filling;
+    m_used = 0;
+    if (sealedBefore) {
+        const Batch& previous = m_batches[m_filling];
+        m_sink({previous.sealed.get(), previous.sealedBytes});
+    }
 }
 
 ProtectedReader::ProtectedReader(std::string_view password, StreamUse use, ProtectedSink sink,
                                  const Argon2Cost& costLimit)
     : m_password(password), m_use(use), m_costLimit(costLimit), m_sink(std::move(sink)),
-      m_associatedSize(1 + headerSizeOf(use)), m_sealed(std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch)),
-      m_plain(std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch)) {
+      m_associatedSize(1 + headerSizeOf(use)) {
+    for (Batch& batch : m_batches) {
+        batch.sealed = std::make_unique_for_overwrite<std::uint8_t[]>(kSealedBatch);
+        batch.plain = std::make_unique_for_overwrite<std::uint8_t[]>(kPlainBatch);
+    }
     m_associated[0] = static_cast<std::uint8_t>(use);
 }
 
 ProtectedReader::~ProtectedReader() {
-    secureWipe(m_plain.get(), kPlainBatch);
+    // The helpers may still write a batch's plaintext.
+    m_workers.finish();
+    for (Batch& batch : m_batches) {
+        secureWipe(batch.plain.get(), kPlainBatch);
+    }
 }
 
 void ProtectedReader::write(std::span<const std::uint8_t> bytes) {
@@ -122,11 +147,10 @@ void ProtectedReader::write(std::span<const std::uint8_t> bytes) {
     }
     while (!bytes.empty()) {
         if (m_used == kSealedBatch) {
-            openBatch(kChunksPerBatch, kSealedChunkSize, false);
-            m_used = 0;
+            startBatch(kChunksPerBatch, kSealedChunkSize, false);
         }
         const std::size_t taken = std::min(bytes.size(), kSealedBatch - m_used);
-        std::memcpy(m_sealed.get() + m_used, bytes.data(), taken);
+        std::memcpy(m_batches[m_filling].sealed.get() + m_used, bytes.data(), taken);
         m_used += taken;
         bytes = bytes.subspan(taken);
     }
@@ -161,30 +185,60 @@ void ProtectedReader::finish() {
     if (lastSize < kTagSize || (lastSize == kTagSize && m_nextChunk + count > 1)) {
         throw EVerificationFailed();
     }
-    openBatch(count, lastSize, true);
-    m_used = 0;
+    startBatch(count, lastSize, true);
+    const std::size_t good = waitForOpening();
+    handOn(m_batches[1 - m_filling], good);
 }
 
-void ProtectedReader::openBatch(std::size_t count, std::size_t lastSize, bool holdsLast) {
-    std::vector<char> verified(count, 0);
-    const std::uint64_t first = m_nextChunk;
-    m_workers.run(count, [&](std::size_t i) {
-        const std::size_t size = i + 1 == count ? lastSize : kSealedChunkSize;
-        const bool last = holdsLast && i + 1 == count;
-        verified[i] = m_gcm->open(chunkNonce(first + i, last), {m_associated.data(), m_associatedSize},
-                                  {m_sealed.get() + i * kSealedChunkSize, size}, m_plain.get() + i * kChunkSize)
-                          ? 1
-                          : 0;
-    });
-    m_nextChunk += count;
-    // Hand on what verified, in order, up to the first chunk that did not.
-    const auto bad = std::find(verified.begin(), verified.end(), 0);
-    const auto good = static_cast<std::size_t>(bad - verified.begin());
-    if (good > 0) {
-        const std::size_t plainBytes = (good - 1) * kChunkSize + (good == count ? lastSize - kTagSize : kChunkSize);
-        m_sink({m_plain.get(), plainBytes});
+void ProtectedReader::startBatch(std::size_t count, std::size_t lastSize, bool holdsLast) {
+    const bool openedBefore = m_opening;
+    std::size_t goodBefore = 0;
+    if (openedBefore) {
+        goodBefore = waitForOpening();
+        // Nothing after a chunk that did not verify is even opened.
+        if (const Batch& before = m_batches[1 - m_filling]; goodBefore < before.count) {
+            handOn(before, goodBefore);
+        }
     }
-    if (good < count) {
+
+    Batch& batch = m_batches[m_filling];
+    batch.count = count;
+    batch.lastSize = lastSize;
+    batch.verified.fill(0);
+    const std::uint64_t first = m_nextChunk;
+    m_nextChunk += count;
+    m_workers.start(count, [this, &batch, first, holdsLast](std::size_t i) {
+        const std::size_t size = i + 1 == batch.count ? batch.lastSize : kSealedChunkSize;
+        const bool last = holdsLast && i + 1 == batch.count;
+        batch.verified[i] =
+            m_gcm->open(chunkNonce(first + i, last), {m_associated.data(), m_associatedSize},
+                        {batch.sealed.get() + i * kSealedChunkSize, size}, batch.plain.get() + i * kChunkSize)
+                ? 1
+                : 0;
+    });
+    m_opening = true;
+    m_filling = 1 - m_filling;
+    m_used = 0;
+    if (openedBefore) {
+        handOn(m_batches[m_filling], goodBefore);
+    }
+}
+
+std::size_t ProtectedReader::waitForOpening() {
+    m_workers.finish();
+    m_opening = false;
+    const Batch& batch = m_batches[1 - m_filling];
+    const auto end = batch.verified.begin() + static_cast<std::ptrdiff_t>(batch.count);
+    return static_cast<std::size_t>(std::find(batch.verified.begin(), end, 0) - batch.verified.begin());
+}
+
+void ProtectedReader::handOn(const Batch& batch, std::size_t good) {
+    if (good > 0) {
+        const std::size_t plainBytes =
+            (good - 1) * kChunkSize + (good == batch.count ? batch.lastSize - kTagSize : kChunkSize);
+        m_sink({batch.plain.get(), plainBytes});
+    }
+    if (good < batch.count) {
         throw EVerificationFailed();
     }
 }

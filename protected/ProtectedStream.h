@@ -21,8 +21,9 @@ class TwofishGcm;
 // Where the bytes of a protected stream go, in order.
 using ProtectedSink = std::function<void(std::span<const std::uint8_t> bytes)>;
 
-// How many chunks are sealed or opened at once, spread over the cores: the
-// memory a stream holds is this many chunks, whatever its length.
+// How many chunks are sealed or opened at once, spread over the cores. A
+// stream holds two batches, whatever its length: the helper threads work on
+// one while the caller hands on the other and brings the next bytes.
 inline constexpr std::size_t kChunksPerBatch = 16;
 
 // One encryption's keys, made ahead: a fresh random salt, the keys drawn from
@@ -55,7 +56,15 @@ public:
     std::uint64_t maskLength(std::uint64_t length) const { return m_keys->maskLength(length); }
 
 private:
-    void sealBatch(std::size_t bytes, bool holdsLast);
+    struct Batch {
+        std::unique_ptr<std::uint8_t[]> plain;
+        std::unique_ptr<std::uint8_t[]> sealed;
+        std::size_t sealedBytes = 0;
+    };
+
+    // Starts sealing the batch being filled, hands on the one sealed before
+    // it, and turns to filling that one's buffers.
+    void startBatch(bool holdsLast);
 
     ProtectedSink m_sink;
     std::unique_ptr<StreamKeys> m_keys;
@@ -63,8 +72,9 @@ private:
     std::array<std::uint8_t, 1 + protected_format::kHeaderSize> m_associated{};
     std::size_t m_associatedSize = 0;
     std::unique_ptr<TwofishGcm> m_gcm;
-    std::unique_ptr<std::uint8_t[]> m_plain;
-    std::unique_ptr<std::uint8_t[]> m_sealed;
+    std::array<Batch, 2> m_batches;
+    std::size_t m_filling = 0; // the other one is being sealed, or waits to be handed on
+    bool m_sealedBefore = false;
     std::size_t m_used = 0;
     std::uint64_t m_nextChunk = 0;
     ChunkWorkers m_workers;
@@ -93,10 +103,25 @@ public:
     std::uint64_t unmaskLength(std::uint64_t masked) const { return m_keys->maskLength(masked); }
 
 private:
+    struct Batch {
+        std::unique_ptr<std::uint8_t[]> sealed;
+        std::unique_ptr<std::uint8_t[]> plain;
+        std::array<char, kChunksPerBatch> verified{};
+        std::size_t count = 0;
+        std::size_t lastSize = 0; // of its last chunk, tag included
+    };
+
     void takeHeader();
-    // Opens `count` chunks from m_sealed, the last of which is `lastSize`
-    // bytes long (tag included); `holdsLast` marks it the stream's last.
-    void openBatch(std::size_t count, std::size_t lastSize, bool holdsLast);
+    // Starts opening the batch being filled: `count` chunks, the last of
+    // which is `lastSize` bytes long; `holdsLast` marks it the stream's last.
+    // Then hands on the batch opened before it and turns to filling that one.
+    void startBatch(std::size_t count, std::size_t lastSize, bool holdsLast);
+    // Waits for the batch being opened; returns how many of its chunks
+    // verified before the first that did not.
+    std::size_t waitForOpening();
+    // Hands on the first `good` chunks of `batch`; throws
+    // EVerificationFailed when that is not all of them.
+    void handOn(const Batch& batch, std::size_t good);
 
     std::string_view m_password;
     protected_format::StreamUse m_use;
@@ -108,8 +133,9 @@ private:
     std::size_t m_headerUsed = 0;
     std::unique_ptr<StreamKeys> m_keys;
     std::unique_ptr<TwofishGcm> m_gcm;
-    std::unique_ptr<std::uint8_t[]> m_sealed;
-    std::unique_ptr<std::uint8_t[]> m_plain;
+    std::array<Batch, 2> m_batches;
+    std::size_t m_filling = 0; // the other batch, if m_opening, is being opened
+    bool m_opening = false;
     std::size_t m_used = 0;
     std::uint64_t m_nextChunk = 0;
     ChunkWorkers m_workers;

@@ -65,7 +65,9 @@ constexpr std::size_t kEdgeSizes[] = {0,
                                       kChunkSize + 1,
                                       3 * 1024 * 1024 + 5,
                                       kChunksPerBatch* kChunkSize,
-                                      kChunksPerBatch* kChunkSize + 1};
+                                      kChunksPerBatch* kChunkSize + 1,
+                                      2 * kChunksPerBatch* kChunkSize,
+                                      3 * kChunksPerBatch* kChunkSize + 17};
 
 TEST(ProtectedStream, EverySizeAtTheChunkEdgesComesBackWhole) {
     for (const std::size_t size : kEdgeSizes) {
@@ -159,6 +161,30 @@ TEST(ProtectedStream, DamageIsDetectedAndNothingUnverifiedIsHandedOn) {
             EVerificationFailed);
         EXPECT_EQ(handedOn, plain.substr(0, handedOn.size())) << "only a verified beginning";
         EXPECT_LT(handedOn.size(), plain.size());
+    }
+}
+
+// Batches are opened while the one before is handed on: a damaged chunk in
+// any of them stops the stream exactly there, everything before it handed on.
+TEST(ProtectedStream, DamageInALaterBatchHandsOnEveryChunkBeforeIt) {
+    const std::string plain = test::randomBytes(3 * kChunksPerBatch * kChunkSize + 500, 8);
+    const std::string sealed = seal(plain);
+    for (const std::size_t damaged :
+         {std::size_t{0}, kChunksPerBatch - 1, kChunksPerBatch, kChunksPerBatch + 2, 3 * kChunksPerBatch}) {
+        SCOPED_TRACE(damaged);
+        std::string flipped = sealed;
+        flipped[kHeaderSize + damaged * kSealedChunkSize + 7] ^= 0x10;
+        std::string handedOn;
+        ProtectedReader reader("right password", StreamUse::File, [&](std::span<const std::uint8_t> bytes) {
+            handedOn.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        });
+        EXPECT_THROW(
+            {
+                reader.write({reinterpret_cast<const std::uint8_t*>(flipped.data()), flipped.size()});
+                reader.finish();
+            },
+            EVerificationFailed);
+        EXPECT_TRUE(handedOn == plain.substr(0, damaged * kChunkSize)) << handedOn.size() << " bytes handed on";
     }
 }
 
