@@ -43,7 +43,7 @@ public:
     void finish();
 
 private:
-    static constexpr std::size_t kBufferSize = 8 * 1024 * 1024;
+    static constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
     static constexpr std::size_t kBufferCount = 4;
     static_assert(kBufferSize % DirectWriter::kAlignment == 0);
 

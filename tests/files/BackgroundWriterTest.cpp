@@ -28,10 +28,10 @@ struct Case {
 // Sizes around the buffers' and well past all of them together, so that every
 // buffer is reused and the writing thread runs behind the caller.
 const Case kCases[] = {
-    {"less than a buffer, written by finish", 3 * kMiB + 5, BackgroundWriter::PageCache::BypassWhenPossible},
-    {"exactly one buffer", 8 * kMiB, BackgroundWriter::PageCache::BypassWhenPossible},
-    {"every buffer several times, direct", 37 * kMiB + 4097, BackgroundWriter::PageCache::BypassWhenPossible},
-    {"every buffer several times, page cache", 37 * kMiB + 1, BackgroundWriter::PageCache::Use},
+    {"less than a buffer, written by finish", kMiB + 5, BackgroundWriter::PageCache::BypassWhenPossible},
+    {"exactly one buffer", 2 * kMiB, BackgroundWriter::PageCache::BypassWhenPossible},
+    {"every buffer several times, direct", 21 * kMiB + 4097, BackgroundWriter::PageCache::BypassWhenPossible},
+    {"every buffer several times, page cache", 21 * kMiB + 1, BackgroundWriter::PageCache::Use},
 };
 
 class BackgroundWriting : public testing::TestWithParam<Case> {};
@@ -62,7 +62,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BackgroundWriting, testing::ValuesIn(kCases));
 
 // A full disk is reported whether the caller's thread or the writing thread met it.
 TEST(BackgroundWriting, AFullDiskIsReportedAndNotTakenForSuccess) {
-    for (const std::size_t size : {std::size_t{1000}, 40 * kMiB}) {
+    for (const std::size_t size : {std::size_t{1000}, 20 * kMiB}) {
         const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         const std::string bytes(size, 'x');
