@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace velloquin {
@@ -31,12 +32,19 @@ BackgroundWriter::BackgroundWriter(int fd, std::string name, PageCache pageCache
     if (pageCache == PageCache::BypassWhenPossible) {
         m_sync.emplace(fd);
     }
-    for (auto& buffer : m_buffers) {
-        buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(DirectWriter::kAlignment, kBufferSize)));
-        if (!buffer) {
-            throw std::bad_alloc();
-        }
+    // A small output uses only the start of the first buffer: it takes its
+    // pages one by one, and the other buffers only come with the thread.
+    allocateBuffer(0, kHugePageSize);
+}
+
+void BackgroundWriter::allocateBuffer(std::size_t index, std::size_t smallPagesFirst) {
+    auto& buffer = m_buffers[index];
+    buffer.reset(static_cast<std::uint8_t*>(std::aligned_alloc(kHugePageSize, kBufferSize)));
+    if (!buffer) {
+        throw std::bad_alloc();
     }
+    // Only advice: without it the buffer works the same, with more faults.
+    ::madvise(buffer.get() + smallPagesFirst, kBufferSize - smallPagesFirst, MADV_HUGEPAGE);
 }
 
 BackgroundWriter::~BackgroundWriter() {
@@ -98,6 +106,9 @@ void BackgroundWriter::throwIfFailed() const {
 
 void BackgroundWriter::handOff() {
     if (!m_thread.joinable()) {
+        for (std::size_t i = 1; i < kBufferCount; ++i) {
+            allocateBuffer(i, 0);
+        }
         m_thread = std::thread(&BackgroundWriter::run, this);
     }
     {

@@ -24,6 +24,11 @@ namespace velloquin {
 // hold plaintext.
 class BackgroundWriter {
 public:
+    // Large writes: a new file's blocks are allocated, and made readable once
+    // written, a write at a time; and a direct write pins fewer pages.
+    static constexpr std::size_t kBufferSize = 8 * 1024 * 1024;
+    static constexpr std::size_t kBufferCount = 4;
+
     enum class PageCache {
         Use,
         // For a new regular file that is synced before it is named: it is
@@ -43,14 +48,17 @@ public:
     void finish();
 
 private:
-    static constexpr std::size_t kBufferSize = 2 * 1024 * 1024;
-    static constexpr std::size_t kBufferCount = 4;
-    static_assert(kBufferSize % DirectWriter::kAlignment == 0);
+    // Buffers on huge-page boundaries fill with a page fault per 2 MiB instead
+    // of one per 4 KiB, and a direct write pins four pages instead of 2048.
+    static constexpr std::size_t kHugePageSize = 2 * 1024 * 1024;
+    static_assert(kBufferSize % kHugePageSize == 0 && kHugePageSize % DirectWriter::kAlignment == 0);
 
     struct AlignedFree {
         void operator()(std::uint8_t* buffer) const noexcept;
     };
 
+    // Buffer `index`, with huge pages after its first `smallPagesFirst` bytes.
+    void allocateBuffer(std::size_t index, std::size_t smallPagesFirst);
     void handOff();
     void throwIfFailed() const;
     void run();

@@ -17,21 +17,22 @@ using velloquin::test::TemporaryFolder;
 
 namespace {
 
-constexpr std::size_t kMiB = 1024 * 1024;
-
 struct Case {
     const char* name;
     std::size_t size;
     BackgroundWriter::PageCache pageCache;
 };
 
-// Sizes around the buffers' and well past all of them together, so that every
+constexpr std::size_t kBuffer = BackgroundWriter::kBufferSize;
+constexpr std::size_t kAllBuffers = BackgroundWriter::kBufferCount * kBuffer;
+
+// Sizes around a buffer's and well past all of them together, so that every
 // buffer is reused and the writing thread runs behind the caller.
 const Case kCases[] = {
-    {"less than a buffer, written by finish", kMiB + 5, BackgroundWriter::PageCache::BypassWhenPossible},
-    {"exactly one buffer", 2 * kMiB, BackgroundWriter::PageCache::BypassWhenPossible},
-    {"every buffer several times, direct", 21 * kMiB + 4097, BackgroundWriter::PageCache::BypassWhenPossible},
-    {"every buffer several times, page cache", 21 * kMiB + 1, BackgroundWriter::PageCache::Use},
+    {"less than a buffer, written by finish", kBuffer / 2 + 5, BackgroundWriter::PageCache::BypassWhenPossible},
+    {"exactly one buffer", kBuffer, BackgroundWriter::PageCache::BypassWhenPossible},
+    {"every buffer several times, direct", 2 * kAllBuffers + 4097, BackgroundWriter::PageCache::BypassWhenPossible},
+    {"every buffer several times, page cache", 2 * kAllBuffers + 1, BackgroundWriter::PageCache::Use},
 };
 
 class BackgroundWriting : public testing::TestWithParam<Case> {};
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, BackgroundWriting, testing::ValuesIn(kCases));
 
 // A full disk is reported whether the caller's thread or the writing thread met it.
 TEST(BackgroundWriting, AFullDiskIsReportedAndNotTakenForSuccess) {
-    for (const std::size_t size : {std::size_t{1000}, 20 * kMiB}) {
+    for (const std::size_t size : {std::size_t{1000}, kAllBuffers + kBuffer}) {
         const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
         ASSERT_GE(fd, 0);
         const std::string bytes(size, 'x');
