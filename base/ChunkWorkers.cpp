@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChunkWorkers.h"
 
+#include <cassert>
+
 namespace velloquin {
 
 ChunkWorkers::ChunkWorkers() {
@@ -29,6 +31,7 @@ void ChunkWorkers::run(std::size_t count, std::function<void(std::size_t)> task)
 void ChunkWorkers::start(std::size_t count, std::function<void(std::size_t)> task) {
     {
         const std::lock_guard lock(m_mutex);
+        assert(m_finished == m_count && "finish() the work started before");
         m_task = std::move(task);
         m_next = 0;
         m_count = count;

@@ -10,6 +10,10 @@ BackgroundSync::~BackgroundSync() {
     finish();
 }
 
+void BackgroundSync::start() {
+    m_thread = std::thread(&BackgroundSync::run, this);
+}
+
 void BackgroundSync::written(std::uint64_t total) {
     if (total - m_syncedFrom < kStep) {
         return;
@@ -22,9 +26,6 @@ void BackgroundSync::written(std::uint64_t total) {
         m_requested = true;
     }
     m_syncedFrom = total;
-    if (!m_thread.joinable()) {
-        m_thread = std::thread(&BackgroundSync::run, this);
-    }
     m_changed.notify_all();
 }
 

@@ -20,8 +20,12 @@ public:
     BackgroundSync(const BackgroundSync&) = delete;
     BackgroundSync& operator=(const BackgroundSync&) = delete;
 
-    // Tells how many bytes the file holds by now; starts a sync when enough
-    // came since the last began and none is running. Never waits for one.
+    // Starts the syncing thread; throws std::system_error when it cannot.
+    // Called by the owner before the file's writer tells it anything.
+    void start();
+    // Tells how many bytes the file holds by now; asks for a sync when enough
+    // came since the last was asked for and none is waiting or running.
+    // Never waits for one. Called from one thread only.
     void written(std::uint64_t total);
     // Waits for a running sync. Returns the errno of the first sync that
     // failed, or 0. The caller must report it: the kernel tells a write-back
@@ -35,7 +39,7 @@ private:
     void run();
 
     int m_fd;
-    std::uint64_t m_syncedFrom = 0; // what the last sync started covered
+    std::uint64_t m_syncedFrom = 0; // the size when the last sync was asked for
     std::mutex m_mutex;
     std::condition_variable m_changed;
     bool m_requested = false; // guarded by m_mutex

@@ -109,6 +109,9 @@ void BackgroundWriter::handOff() {
         for (std::size_t i = 1; i < kBufferCount; ++i) {
             allocateBuffer(i, 0);
         }
+        if (m_sync) {
+            m_sync->start();
+        }
         m_thread = std::thread(&BackgroundWriter::run, this);
     }
     {

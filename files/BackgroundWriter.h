@@ -64,8 +64,10 @@ private:
     void run();
 
     int m_fd;
-    DirectWriter m_output;                // used by the writing thread alone
-    std::optional<BackgroundSync> m_sync; // told by the writing thread alone
+    // Both are used by the writing thread alone while it runs, and by the
+    // caller's thread only before it starts or once it is idle.
+    DirectWriter m_output;
+    std::optional<BackgroundSync> m_sync;
     std::string m_name;
     std::unique_ptr<std::uint8_t[], AlignedFree> m_buffers[kBufferCount];
     // How much of each buffer ever held data: only that needs wiping, and

@@ -195,7 +195,8 @@ void ProtectedReader::startBatch(std::size_t count, std::size_t lastSize, bool h
     std::size_t goodBefore = 0;
     if (openedBefore) {
         goodBefore = waitForOpening();
-        // Nothing after a chunk that did not verify is even opened.
+        // No later batch is started after a chunk that did not verify: what
+        // verified before it is handed on here, and handOn() throws.
         if (const Batch& before = m_batches[1 - m_filling]; goodBefore < before.count) {
             handOn(before, goodBefore);
         }
@@ -219,6 +220,7 @@ void ProtectedReader::startBatch(std::size_t count, std::size_t lastSize, bool h
     m_opening = true;
     m_filling = 1 - m_filling;
     m_used = 0;
+    // The batch before verified whole: it is handed on while the helpers open this one.
     if (openedBefore) {
         handOn(m_batches[m_filling], goodBefore);
     }

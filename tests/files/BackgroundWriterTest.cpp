@@ -61,6 +61,25 @@ TEST_P(BackgroundWriting, WritesEveryByteInOrder) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, BackgroundWriting, testing::ValuesIn(kCases));
 
+// An operation that fails or is cancelled drops its writer without finish():
+// it must stop without waiting for everything queued, and what reached the
+// file is the beginning of what was given, in order.
+TEST(BackgroundWriting, AWriterDroppedWithoutFinishStopsAfterAPrefix) {
+    const std::string bytes = test::randomBytes(2 * kAllBuffers, 12);
+    TemporaryFolder folder;
+    const std::string path = (folder / "out").string();
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    {
+        BackgroundWriter writer(fd, path, BackgroundWriter::PageCache::BypassWhenPossible);
+        writer.write(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+    }
+    ASSERT_EQ(::close(fd), 0);
+    const std::string written = readFile(path);
+    EXPECT_LE(written.size(), bytes.size());
+    EXPECT_TRUE(written == bytes.substr(0, written.size())) << written.size() << " bytes written";
+}
+
 // A full disk is reported whether the caller's thread or the writing thread met it.
 TEST(BackgroundWriting, AFullDiskIsReportedAndNotTakenForSuccess) {
     for (const std::size_t size : {std::size_t{1000}, kAllBuffers + kBuffer}) {
