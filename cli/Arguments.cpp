@@ -96,6 +96,7 @@ Arguments parseArguments(const std::vector<std::string>& words) {
         } else if (word == "--compatible") {
             arguments.compatibleFormat = true;
         } else if (!takeValueOption("--password-file", words, i, arguments.passwordFile) &&
+                   !takeValueOption("--protected-password-file", words, i, arguments.protectedPasswordFile) &&
                    !takeValueOption("--key-file", words, i, arguments.keyFile) &&
                    !takeValueOption("--special-file", words, i, arguments.specialFile) &&
                    !takeValueOption("--decrypt-password-file", words, i, arguments.decryptPasswordFile) &&

@@ -24,7 +24,11 @@ struct AcceptedCost {
 struct Arguments {
     std::string command;
     std::vector<std::string> operands;
+    // --password-file: the compatible format's password (ep, dp).
+    // --protected-password-file: the protected format's own (pp). The user
+    // binds a password to one format; the input never decides which it is.
     std::optional<std::string> passwordFile;
+    std::optional<std::string> protectedPasswordFile;
     std::optional<std::string> keyFile;
     std::optional<std::string> specialFile;
     std::optional<std::string> decryptPasswordFile;

@@ -19,6 +19,17 @@ namespace velloquin::cli {
 
 namespace {
 
+// A key's name between single quotes. Built by appending: GCC 12 reports a
+// false -Wrestrict in the optimised form of "'" + std::string(key) + "'".
+std::string quotedKey(std::string_view key) {
+    std::string quoted;
+    quoted.reserve(key.size() + 2);
+    quoted.push_back('\'');
+    quoted.append(key);
+    quoted.push_back('\'');
+    return quoted;
+}
+
 using settings::isSecretKey;
 using settings::kMissing;
 
@@ -74,7 +85,7 @@ void checkPasswordsApart(settings::TSettingsStore& store, std::string_view key, 
                                  std::to_string(settings::kMinProtectedPasswordLength) +
                                  " characters long; nothing was stored");
     }
-    requireSecretStore(store, "'" + std::string(key) + "' was not saved");
+    requireSecretStore(store, quotedKey(key) + " was not saved");
     const auto others =
         key == settings::kProtectedPassword
             ? std::vector<std::string_view>{settings::kEncryptionPassword, settings::kDecryptionPassword}
@@ -92,7 +103,7 @@ void checkPasswordsApart(settings::TSettingsStore& store, std::string_view key, 
 void getSetting(const std::string& key) {
     settings::TSettingsStore store(settings::TSecretFallback::None);
     if (isSecretKey(key)) {
-        requireSecretStore(store, "'" + key + "' cannot be read");
+        requireSecretStore(store, quotedKey(key) + " cannot be read");
     }
     std::string value = readStoredSetting(store, key);
     std::cout << value << '\n' << std::flush;
