@@ -95,6 +95,8 @@ Arguments parseArguments(const std::vector<std::string>& words) {
             arguments.protectedFormat = true;
         } else if (word == "--compatible") {
             arguments.compatibleFormat = true;
+        } else if (word == "--allow-weak-password") {
+            arguments.allowWeakPassword = true;
         } else if (!takeValueOption("--password-file", words, i, arguments.passwordFile) &&
                    !takeValueOption("--protected-password-file", words, i, arguments.protectedPasswordFile) &&
                    !takeValueOption("--key-file", words, i, arguments.keyFile) &&

@@ -42,6 +42,9 @@ struct Arguments {
     // inputs that ask for up to this much memory and these passes, beyond
     // what they accept without being asked.
     std::optional<AcceptedCost> acceptCost;
+    // --allow-weak-password: a protected or special password that is easy to
+    // guess is used anyway, rather than refused.
+    bool allowWeakPassword = false;
     // --quiet and --progress: never, or always, the progress line on standard error.
     bool quiet = false;
     bool progress = false;

@@ -375,3 +375,16 @@ TEST(PasswordStrength, GuessablePasswordsAreWeakAndRandomOnesAreNot) {
         EXPECT_FALSE(isWeakPassword(strong)) << strong << ": " << passwordStrengthBits(strong);
     }
 }
+
+TEST(PasswordStrength, TheProgramsNameAndTheOtherSecretsMakeAPasswordWeak) {
+    struct Case {
+        const char* password;
+        const char* otherSecret;
+    };
+    for (const auto& [password, other] :
+         {Case{"Velloquin2025!", ""}, Case{"velloquinvelloquin", ""}, Case{"hunter2hunter2!", "hunter2hunter2"},
+          Case{"Mizzen-Quoll-Tarn7", "mizzen-quoll-tarn7"}}) {
+        EXPECT_TRUE(isWeakPassword(password, {other})) << password << " beside '" << other << "'";
+    }
+    EXPECT_FALSE(isWeakPassword("Mizzen-Quoll-Tarn7", {"hunter2hunter2"}));
+}
