@@ -10,17 +10,19 @@ namespace velloquin::cli {
 
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
+    if (text.empty()) {
+        return lines;
+    }
     std::size_t start = 0;
-    while (start < text.size()) {
+    for (;;) {
         const std::size_t end = text.find_first_of("\r\n", start);
         if (end == std::string_view::npos) {
             lines.emplace_back(text.substr(start));
-            break;
+            return lines;
         }
         lines.emplace_back(text.substr(start, end - start));
         start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
     }
-    return lines;
 }
 
 std::string joinLines(const std::vector<std::string>& lines) {

@@ -11,7 +11,9 @@ class TTwofish;
 
 namespace velloquin::cli {
 
-// Splits at CR LF, LF or CR; a line break at the very end adds no empty line.
+// Splits at CR LF, LF or CR. Every line break ends one line and begins the
+// next, so a text that ends in a line break ends in an empty line, and
+// joinLines gives every line back; an empty text has no lines.
 std::vector<std::string> splitLines(std::string_view text);
 
 // Joins with CR LF between lines, the way the editor saves its text.

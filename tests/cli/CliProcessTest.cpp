@@ -182,12 +182,13 @@ TEST_F(CliTest, TextLinesChainLikeTheEditor) {
     const std::string line2 = reference.EncryptString("second");
     const std::string line4 = reference.EncryptString("last");
     const std::string line5 = reference.EncryptString("after cr");
-    EXPECT_EQ(encrypted.standardOutput, line1 + "\r\n" + line2 + "\r\n\r\n" + line4 + "\r\n" + line5);
+    // The line break at the end begins an empty last line, which stays empty.
+    EXPECT_EQ(encrypted.standardOutput, line1 + "\r\n" + line2 + "\r\n\r\n" + line4 + "\r\n" + line5 + "\r\n");
 
     writeFile(m_folder / "cipher.txt", encrypted.standardOutput);
     const auto decrypted = cli({"decrypt-text", "--password-file", m_passwordFile, path("cipher.txt"), path("out")});
     ASSERT_EQ(decrypted.exitStatus, 0) << decrypted.standardError;
-    EXPECT_EQ(readFile(m_folder / "out"), "first line\r\nsecond\r\n\r\nlast\r\nafter cr");
+    EXPECT_EQ(readFile(m_folder / "out"), "first line\r\nsecond\r\n\r\nlast\r\nafter cr\r\n");
 }
 
 TEST_F(CliTest, LongLinesAreHandledWhole) {
