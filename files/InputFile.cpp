@@ -19,17 +19,29 @@ namespace {
 // stays fixed and small whatever the file size.
 constexpr std::size_t kIoBufferSize = 64 * 1024;
 
+// "Not found" only when nothing is there: a folder, or a file the user may
+// not read, calls for another remedy.
+std::string openErrorText(const std::string& path, int error) {
+    if (error == ENOENT || error == ENOTDIR) {
+        return fileErrorText("Twofish: Input file not found", path, error);
+    }
+    if (error == EISDIR) {
+        return "Twofish: Input file is a folder, not a file: " + path;
+    }
+    return fileErrorText("Twofish: Input file cannot be opened", path, error);
+}
+
 } // namespace
 
 InputFile::InputFile(const std::string& path) : m_path(path) {
     m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     struct stat info {};
     if (m_fd < 0 || ::fstat(m_fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        const int error = m_fd < 0 ? errno : EISDIR;
+        const int error = m_fd < 0 ? errno : S_ISDIR(info.st_mode) ? EISDIR : errno;
         if (m_fd >= 0) {
             ::close(m_fd);
         }
-        throw EFileError(fileErrorText("Twofish: Input file not found", path, error));
+        throw EFileError(openErrorText(path, error));
     }
     m_device = info.st_dev;
     m_inode = info.st_ino;

@@ -14,8 +14,9 @@ namespace velloquin {
 // destruction because it may hold plaintext.
 class InputFile {
 public:
-    // Throws EFileError "Twofish: Input file not found" when the path does not
-    // name a readable file.
+    // Throws EFileError when the path does not name a readable file: "Twofish:
+    // Input file not found" when nothing is there, else a message that says
+    // what is there instead (a folder) or why it cannot be opened.
     explicit InputFile(const std::string& path);
     ~InputFile();
     InputFile(const InputFile&) = delete;

@@ -6,6 +6,8 @@
 
 namespace velloquin::protected_format {
 
+using namespace std::string_literals;
+
 namespace {
 
 void putLittleEndian32(std::uint8_t* out, std::uint32_t value) {
@@ -76,22 +78,42 @@ Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes) {
                                     "whose format was never released, and cannot be read. Decrypt it with that "
                                     "version and encrypt it again.");
     }
-    if (bytes[kVersionAt] != kVersion || bytes[kSuiteAt] != kSuite || bytes[kReservedAt] != 0 ||
-        bytes[kReservedAt + 1] != 0) {
-        throw EProtectedFormatError("This protected file was written by a newer version of the program "
-                                    "and cannot be read here.");
+    const std::uint8_t version = bytes[kVersionAt];
+    if (version > kVersion) {
+        throw EProtectedFormatError("This protected input was written by a newer version of the program (format "
+                                    "version " +
+                                    std::to_string(version) + ") and cannot be read here.");
+    }
+    if (version != kVersion) {
+        throw EProtectedFormatError("This protected input names format version "s + std::to_string(version) +
+                                    ", which no version of the program writes: it was changed, or not written by "
+                                    "this program.");
+    }
+    if (bytes[kSuiteAt] != kSuite) {
+        throw EProtectedFormatError("This protected input names cipher suite "s + std::to_string(bytes[kSuiteAt]) +
+                                    ", which format version " + std::to_string(kVersion) +
+                                    " does not have: it was changed, or not written by this program.");
+    }
+    if (bytes[kReservedAt] != 0 || bytes[kReservedAt + 1] != 0) {
+        throw EProtectedFormatError("The reserved bytes of this protected input are not zero, as every version of "
+                                    "the program writes them: it was changed, or not written by this program.");
     }
     Header header;
     header.cost.memoryKiB = getLittleEndian32(bytes.data() + kMemoryAt);
     header.cost.passes = getLittleEndian32(bytes.data() + kPassesAt);
     header.cost.lanes = getLittleEndian32(bytes.data() + kLanesAt);
     const Argon2Cost& cost = header.cost;
-    if (cost.memoryKiB < kMinMemoryKiB || cost.memoryKiB > kMaxMemoryKiB || cost.passes < kMinPasses ||
-        cost.passes > kMaxPasses || cost.lanes != 1) {
-        throw EProtectedFormatError("The file asks for a password cost of " + std::to_string(cost.memoryKiB) +
-                                    " KiB, " + passes(cost.passes) + " and " + counted(cost.lanes, "lane", "lanes") +
-                                    ", beyond what this program accepts (at most 4 GiB, 64 passes and "
-                                    "1 lane): it was changed, or not written by this program.");
+    const std::string asked = "The input asks for a password cost of "s + std::to_string(cost.memoryKiB) + " KiB, " +
+                              passes(cost.passes) + " and " + counted(cost.lanes, "lane", "lanes") + ", ";
+    const std::string notOurs = ": it was changed, or not written by this program.";
+    if (cost.memoryKiB < kMinMemoryKiB || cost.passes < kMinPasses) {
+        throw EProtectedFormatError(asked + "below the least the format allows (8 KiB and 1 pass)" + notOurs);
+    }
+    if (cost.memoryKiB > kMaxMemoryKiB || cost.passes > kMaxPasses) {
+        throw EProtectedFormatError(asked + "beyond what this program accepts (at most 4 GiB and 64 passes)" + notOurs);
+    }
+    if (cost.lanes != 1) {
+        throw EProtectedFormatError(asked + "where the format takes exactly 1 lane" + notOurs);
     }
     std::copy_n(bytes.begin() + kSaltAt, kSaltSize, header.salt.begin());
     std::copy_n(bytes.begin() + kCommitmentAt, kCommitmentSize, header.commitment.begin());
@@ -137,11 +159,18 @@ std::string mebibytes(std::uint32_t memoryKiB) {
     return std::to_string((static_cast<std::uint64_t>(memoryKiB) + 1023) / 1024);
 }
 
+// Memory for the reader: under 1 MiB in KiB, since rounding a few KiB up to
+// "1 MiB" would name a cost the input never asked for; from 1 MiB in MiB,
+// rounded up like the value --accept-cost takes.
+std::string memoryText(std::uint32_t memoryKiB) {
+    return memoryKiB < 1024 ? std::to_string(memoryKiB) + " KiB" : mebibytes(memoryKiB) + " MiB";
+}
+
 using protected_format::passes;
 
 std::string costAboveLimit(const protected_format::Argon2Cost& cost, const protected_format::Argon2Cost& limit) {
-    return "This input asks for " + mebibytes(cost.memoryKiB) + " MiB and " + passes(cost.passes) +
-           " to derive its key from the password, more than the " + mebibytes(limit.memoryKiB) + " MiB and " +
+    return "This input asks for " + memoryText(cost.memoryKiB) + " and " + passes(cost.passes) +
+           " to derive its key from the password, more than the " + memoryText(limit.memoryKiB) + " and " +
            passes(limit.passes) +
            " accepted without asking. Read it only if you trust where it comes from, and then accept that cost "
            "(in velloquin-cli: --accept-cost " +

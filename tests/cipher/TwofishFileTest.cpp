@@ -103,7 +103,7 @@ TEST(FileErrors, MissingInputTouchesNothing) {
         EXPECT_EQ(messageOf<EFileError>(run),
                   "Twofish: Input file not found: " + (folder / "missing").string() + " (No such file or directory)");
         EXPECT_EQ(messageOf<EFileError>([&] { cipher.EncryptFile(folder.path().string(), "x"); }),
-                  "Twofish: Input file not found: " + folder.path().string() + " (Is a directory)")
+                  "Twofish: Input file is a folder, not a file: " + folder.path().string())
             << "a folder is not an input file";
     }
     EXPECT_EQ(readFile(folder / "out"), "keep me");

@@ -198,30 +198,65 @@ TEST(ProtectedStream, EveryFlippedByteAndAWrongPasswordAreRefused) {
     }
 }
 
-TEST(ProtectedStream, AbsurdCostsAreRefusedBeforeAnyWork) {
+std::string withByte(std::string sealed, std::size_t at, std::uint8_t value) {
+    sealed[at] = static_cast<char>(value);
+    return sealed;
+}
+
+// Each fault of a header is named for what it is, and none costs a derivation.
+TEST(ProtectedStream, HeaderFaultsAreNamedAndRefusedBeforeAnyWork) {
     const std::string sealed = seal("x");
+    const std::string below = "below the least the format allows (8 KiB and 1 pass)";
+    const std::string beyond = "beyond what this program accepts (at most 4 GiB and 64 passes)";
+    const std::string version = std::to_string(kVersion);
     struct Case {
-        std::uint32_t memoryKiB, passes, lanes;
-        std::string_view named; // how the message gives the cost, singular where a count is one
+        std::string input;
+        std::string complaint; // what the message says is wrong; a count is singular where it is one
     };
-    for (const Case& c :
-         {Case{kMaxMemoryKiB + 1, 1, 1, "4194305 KiB, 1 pass and 1 lane,"},
-          Case{0xFFFFFFFF, 1, 1, "4294967295 KiB, 1 pass and 1 lane,"},
-          Case{1024, kMaxPasses + 1, 1, "1024 KiB, 65 passes and 1 lane,"},
-          Case{1024, 0, 1, "1024 KiB, 0 passes and 1 lane,"}, Case{4, 1, 1, "4 KiB, 1 pass and 1 lane,"},
-          Case{1024, 1, 4, "1024 KiB, 1 pass and 4 lanes,"}}) {
-        SCOPED_TRACE(c.named);
+    for (const Case& c : {
+             Case{withCost(sealed, 7, 1), "7 KiB, 1 pass and 1 lane, " + below},
+             Case{withCost(sealed, 1024, 0), "1024 KiB, 0 passes and 1 lane, " + below},
+             Case{withCost(sealed, kMaxMemoryKiB + 1, 1), "4194305 KiB, 1 pass and 1 lane, " + beyond},
+             Case{withCost(sealed, 0xFFFFFFFF, 1), "4294967295 KiB, 1 pass and 1 lane, " + beyond},
+             Case{withCost(sealed, 1024, kMaxPasses + 1), "1024 KiB, 65 passes and 1 lane, " + beyond},
+             Case{withCost(sealed, 1024, 1, 4), "1024 KiB, 1 pass and 4 lanes, where the format takes exactly 1 lane"},
+             Case{withByte(sealed, 8, 0), "names format version 0, which no version of the program writes"},
+             Case{withByte(sealed, 8, kVersion + 1),
+                  "written by a newer version of the program (format version " + std::to_string(kVersion + 1) + ")"},
+             Case{withByte(sealed, 9, 0), "names cipher suite 0, which format version " + version + " does not have"},
+             Case{withByte(sealed, 10, 1), "reserved bytes of this protected input are not zero"},
+             Case{withByte(sealed, 11, 0x80), "reserved bytes of this protected input are not zero"},
+         }) {
+        SCOPED_TRACE(c.complaint);
         try {
-            open(withCost(sealed, c.memoryKiB, c.passes, c.lanes));
+            open(c.input);
             ADD_FAILURE() << "read";
         } catch (const EVerificationFailed&) {
-            ADD_FAILURE() << "a key was derived from an absurd cost";
+            ADD_FAILURE() << "a key was derived from a header that is not one this program reads";
         } catch (const EProtectedFormatError& error) {
             const std::string message = error.what();
-            EXPECT_NE(message.find("beyond what this program accepts"), std::string::npos);
-            EXPECT_NE(message.find(c.named), std::string::npos) << message;
+            EXPECT_NE(message.find(c.complaint), std::string::npos) << message;
         }
     }
+}
+
+// The memory asked for is named as it is: rounding a few KiB up to "1 MiB"
+// would name a cost the input never asked for. --accept-cost takes whole MiB.
+TEST(ProtectedStream, TheCostQuestionNamesTheMemoryAsked) {
+    struct Case {
+        Argon2Cost cost;
+        std::string_view named;
+    };
+    for (const Case& c :
+         {Case{{8, 9, 1}, "asks for 8 KiB and 9 passes"}, Case{{1023, 9, 1}, "asks for 1023 KiB and 9 passes"},
+          Case{{1024, 9, 1}, "asks for 1 MiB and 9 passes"},
+          Case{{kDefaultCostLimit.memoryKiB + 1, 1, 1}, "asks for 257 MiB and 1 pass"}}) {
+        const std::string message = ECostAboveLimit(c.cost, kDefaultCostLimit).what();
+        EXPECT_NE(message.find(c.named), std::string::npos) << message;
+        EXPECT_NE(message.find("more than the 256 MiB and 8 passes"), std::string::npos) << message;
+    }
+    EXPECT_NE(std::string(ECostAboveLimit({8, 9, 1}, kDefaultCostLimit).what()).find("--accept-cost 1,9"),
+              std::string::npos);
 }
 
 TEST(ProtectedFile, RoundTripsAndRefusalsLeaveAnExistingOutputAlone) {
