@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SettingsCommand.h"
 
-#include "AsciiText.h"
+#include "PasswordStrength.h"
 #include "QtText.h"
 #include "SecretInput.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
+#include "SettingValues.h"
 #include "SettingsErrors.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -17,17 +18,19 @@
 
 namespace velloquin::cli {
 
+using namespace std::string_literals;
+
 namespace {
 
-// A key's name between single quotes. Built by appending: GCC 12 reports a
-// false -Wrestrict in the optimised form of "'" + std::string(key) + "'".
-std::string quotedKey(std::string_view key) {
-    std::string quoted;
-    quoted.reserve(key.size() + 2);
-    quoted.push_back('\'');
-    quoted.append(key);
-    quoted.push_back('\'');
-    return quoted;
+// A key's name or a value between single quotes. Built by appending: GCC 12
+// reports a false -Wrestrict in the optimised form of "'" + std::string(text) + "'".
+std::string quoted(std::string_view text) {
+    std::string result;
+    result.reserve(text.size() + 2);
+    result.push_back('\'');
+    result.append(text);
+    result.push_back('\'');
+    return result;
 }
 
 using settings::isSecretKey;
@@ -60,14 +63,6 @@ void requireSecretStore(settings::TSettingsStore& store, std::string_view conseq
     }
 }
 
-// Every later command would fail on a key the cipher cannot take.
-void checkCipherKey(std::string_view key) {
-    if (key.empty() || key.size() > settings::kMaxCipherKeyBytes) {
-        throw std::runtime_error("the cipher key must be 1 to " + std::to_string(settings::kMaxCipherKeyBytes) +
-                                 " bytes long, and this one is " + std::to_string(key.size()) + "; nothing was stored");
-    }
-}
-
 // Whether the stored `key` holds `value`.
 bool storedValueIs(settings::TSettingsStore& store, std::string_view key, const QString& value) {
     QString stored = store.ReadSetting(qtText(settings::kSection), qtText(key));
@@ -80,12 +75,6 @@ bool storedValueIs(settings::TSettingsStore& store, std::string_view key, const 
 // The protected format's password must not be one the compatible format gives
 // away: "pp" never equals "ep" or "dp", whichever is set last.
 void checkPasswordsApart(settings::TSettingsStore& store, std::string_view key, const QString& password) {
-    if (key == settings::kProtectedPassword && password.size() < settings::kMinProtectedPasswordLength) {
-        throw std::runtime_error("the protected password must be at least " +
-                                 std::to_string(settings::kMinProtectedPasswordLength) +
-                                 " characters long; nothing was stored");
-    }
-    requireSecretStore(store, quotedKey(key) + " was not saved");
     const auto others =
         key == settings::kProtectedPassword
             ? std::vector<std::string_view>{settings::kEncryptionPassword, settings::kDecryptionPassword}
@@ -100,31 +89,123 @@ void checkPasswordsApart(settings::TSettingsStore& store, std::string_view key, 
     }
 }
 
+bool isPasswordKey(std::string_view key) {
+    return key == settings::kEncryptionPassword || key == settings::kDecryptionPassword ||
+           key == settings::kProtectedPassword;
+}
+
+// The guessing work a protected password takes, with the compatible passwords
+// stored beside it among the words an attacker tries first: a protected
+// password made from one of them is weak.
+double protectedPasswordBits(settings::TSettingsStore& store, std::string_view password) {
+    std::vector<SecretBuffer> others;
+    for (const auto other : {settings::kEncryptionPassword, settings::kDecryptionPassword}) {
+        std::string stored = readStoredSetting(store, other);
+        if (stored != kMissing && !stored.empty()) {
+            others.emplace_back(stored);
+        }
+        secureWipe(stored.data(), stored.size());
+    }
+    std::vector<std::string_view> userWords;
+    userWords.reserve(others.size());
+    for (const SecretBuffer& other : others) {
+        userWords.push_back(other.view());
+    }
+    return passwordStrengthBits(password, userWords);
+}
+
+std::string strengthLine(double bits) {
+    std::string line = "Strength: about "s + std::to_string(static_cast<int>(bits)) + " bits of guessing work.";
+    if (bits < kWeakPasswordBits) {
+        line += " Weak: a few unrelated words make a far stronger password.";
+    }
+    return line;
+}
+
+// Refuses a value the key cannot take (exit status 2), and a password the
+// user's other secrets or its strength rule out (exit status 1).
+void checkValue(settings::TSettingsStore& store, const std::string& key, std::string_view value,
+                const Arguments& arguments, bool showStrength) {
+    if (const auto problem = settings::settingValueProblem(key, value)) {
+        const std::string what = settings::isShowableValue(key, value) ? quoted(value) : "this value";
+        throw UsageError("cannot store " + what + " as " + key + ", which takes " + *problem + "; nothing was stored");
+    }
+    if (!isPasswordKey(key)) {
+        return;
+    }
+    QString password = qtText(value);
+    try {
+        checkPasswordsApart(store, key, password);
+    } catch (...) {
+        settings::wipeSecret(password);
+        throw;
+    }
+    settings::wipeSecret(password);
+    if (key != settings::kProtectedPassword) {
+        return;
+    }
+    const double bits = protectedPasswordBits(store, value);
+    if (showStrength) {
+        std::cerr << strengthLine(bits) << '\n' << std::flush;
+    }
+    if (bits < kWeakPasswordBits && !arguments.allowWeakPassword) {
+        throw std::runtime_error("the protected password is easy to guess (about "s +
+                                 std::to_string(static_cast<int>(bits)) + " bits of guessing work, " +
+                                 std::to_string(static_cast<int>(kWeakPasswordBits)) +
+                                 " wanted): a few unrelated words make a far stronger one; to store it anyway, "
+                                 "give --allow-weak-password; nothing was stored");
+    }
+}
+
+// On a terminal a secret is typed twice, since a typing error in it would
+// make files that cannot be opened; the protected password's strength is
+// shown before the second time.
+SecretBuffer askedValue(settings::TSettingsStore& store, const std::string& key, const Arguments& arguments) {
+    constexpr int kRounds = 3;
+    for (int round = 1;; ++round) {
+        SecretBuffer value = promptSecret("value of " + key);
+        checkValue(store, key, value.view(), arguments, true);
+        if (!isSecretKey(key)) {
+            return value;
+        }
+        const SecretBuffer again = promptSecret("same value of " + key + " again");
+        if (again.view() == value.view()) {
+            return value;
+        }
+        if (round == kRounds) {
+            throw std::runtime_error("the value and its retyped copy differed "s + std::to_string(kRounds) +
+                                     " times; nothing was stored");
+        }
+        std::cerr << "velloquin-cli: the value and its retyped copy differ; enter it again\n" << std::flush;
+    }
+}
+
 void getSetting(const std::string& key) {
     settings::TSettingsStore store(settings::TSecretFallback::None);
     if (isSecretKey(key)) {
-        requireSecretStore(store, quotedKey(key) + " cannot be read");
+        requireSecretStore(store, quoted(key) + " cannot be read");
     }
     std::string value = readStoredSetting(store, key);
     std::cout << value << '\n' << std::flush;
     secureWipe(value.data(), value.size());
 }
 
-void setSetting(const std::string& key) {
-    const SecretBuffer typed = ::isatty(STDIN_FILENO) ? promptSecret("value of " + key) : readSecretFile("-");
-    const bool isPassword = key == settings::kEncryptionPassword || key == settings::kDecryptionPassword ||
-                            key == settings::kProtectedPassword;
-    // The preferences window stores passwords without surrounding blanks; so does this.
-    const std::string_view text = isPassword ? trimControls(typed.view()) : typed.view();
-    if (key == settings::kCipherKey) {
-        checkCipherKey(text);
-    }
-    QString value = qtText(text);
+void setSetting(const std::string& key, const Arguments& arguments) {
     settings::TSettingsStore store(settings::TSecretFallback::None);
+    if (isSecretKey(key)) {
+        requireSecretStore(store, quoted(key) + " was not saved");
+    }
+    // The value is kept byte for byte, blanks included, as a password file
+    // and the prompts keep it; only the line break that ends a piped line goes.
+    SecretBuffer typed;
+    if (::isatty(STDIN_FILENO) == 1) {
+        typed = askedValue(store, key, arguments);
+    } else {
+        typed = readSecretFile("-");
+        checkValue(store, key, typed.view(), arguments, false);
+    }
+    QString value = qtText(typed.view());
     try {
-        if (isPassword) {
-            checkPasswordsApart(store, key, value);
-        }
         store.WriteSetting(qtText(settings::kSection), qtText(key), value);
     } catch (...) {
         settings::wipeSecret(value);
@@ -156,15 +237,15 @@ void listSettings() {
 } // namespace
 
 void runSettings(const Arguments& arguments) {
-    if (arguments.passwordFile || arguments.keyFile) {
-        throw UsageError("settings takes no --password-file or --key-file; 'settings set' reads the value from "
-                         "standard input or asks for it");
+    if (arguments.passwordFile || arguments.protectedPasswordFile || arguments.keyFile) {
+        throw UsageError("settings takes no --password-file, --protected-password-file or --key-file; 'settings "
+                         "set' reads the value from standard input or asks for it");
     }
     const std::string& action = arguments.operands[0];
     if (action == "get" && arguments.operands.size() <= 2) {
         getSetting(checkedKey(arguments));
     } else if (action == "set" && arguments.operands.size() <= 2) {
-        setSetting(checkedKey(arguments));
+        setSetting(checkedKey(arguments), arguments);
     } else if (action == "set") {
         throw UsageError("settings set never takes the value from the command line, where other users can see "
                          "it; give it on standard input or type it at the prompt");

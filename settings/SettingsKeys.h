@@ -34,6 +34,11 @@ inline constexpr std::string_view kDefaultCipherKey = "Velloquin";
 inline constexpr std::size_t kMaxCipherKeyBytes = 156;
 // The shortest password the protected format takes, in characters.
 inline constexpr int kMinProtectedPasswordLength = 8;
+// The editor's font sizes in points, as the preferences offer them.
+inline constexpr int kMinFontSize = 4;
+inline constexpr int kMaxFontSize = 100;
+// The largest window width or height: X11 counts them in 16 signed bits.
+inline constexpr int kMaxWindowSide = 32767;
 
 inline constexpr std::array<std::string_view, 10> kAllKeys = {
     kEncryptionPassword, kDecryptionPassword, kProtectedPassword, kCipherKey,    kFontFace,
