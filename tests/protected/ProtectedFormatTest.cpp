@@ -349,6 +349,27 @@ TEST(ProtectedText, AByteOrderMarkIsSkippedAndADamagedBeginLineIsRefused) {
     }
 }
 
+// What a reader takes besides the armour as written: blank lines among the
+// body lines, and nothing else; base64 is read in its one canonical form.
+TEST(ProtectedText, BlankLinesAmongTheBodyAreSkippedAndOnlyCanonicalBase64IsRead) {
+    // 9 bytes make a stream of 97, so the last base64 group is "XY==" with 4 unused bits in Y.
+    const std::string armoured = encryptProtectedText("contract!", "pw", kTestCost, "\n");
+    const std::size_t firstBodyLineEnd = armoured.find('\n', kProtectedTextBegin.size() + 1);
+    const std::size_t padding = armoured.find("==");
+    ASSERT_NE(padding, std::string::npos);
+    std::string unusedBitsSet = armoured;
+    const std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    unusedBitsSet[padding - 1] = alphabet[alphabet.find(armoured[padding - 1]) ^ 1U];
+
+    const std::string blankAmongBody =
+        armoured.substr(0, firstBodyLineEnd) + "\n \t\n\n" + armoured.substr(firstBodyLineEnd);
+    EXPECT_EQ(decryptProtectedText(blankAmongBody, "pw"), SecretString("contract!"));
+    for (const std::string& refused : {unusedBitsSet, "\n\xEF\xBB\xBF" + armoured}) {
+        SCOPED_TRACE(testing::PrintToString(refused.substr(0, 8)));
+        EXPECT_THROW(decryptProtectedText(refused, "pw"), EVerificationFailed);
+    }
+}
+
 // The armour streams out while the text streams in; pieces of any size, and
 // sealed batches that end inside an armour line, give whole 64-character lines.
 TEST(ProtectedText, AnArmourWrittenInPiecesHasFullLinesAndComesBack) {
