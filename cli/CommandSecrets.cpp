@@ -7,7 +7,9 @@
 #include "SettingsKeys.h"
 #include "StoredSettings.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -56,21 +58,21 @@ std::vector<NamedSecret> otherFormatsPasswords(const std::optional<std::string>&
 // A compatible file gives its password away to anyone who knows how it
 // begins; a protected password that is also a compatible one is known too.
 void refuseSharedValue(const NamedSecret& password, const std::vector<NamedSecret>& otherFormats) {
-    for (const NamedSecret& other : otherFormats) {
-        if (other.secret.view() == password.secret.view()) {
-            throw std::runtime_error(password.source + " is the same as " + other.source +
-                                     "; the two formats need different passwords, since any compatible file gives "
-                                     "its password away to someone who knows how the file begins");
-        }
+    const auto same = std::find_if(otherFormats.begin(), otherFormats.end(), [&password](const NamedSecret& other) {
+        return other.secret.view() == password.secret.view();
+    });
+    if (same != otherFormats.end()) {
+        throw std::runtime_error(password.source + " is the same as " + same->source +
+                                 "; the two formats need different passwords, since any compatible file gives its "
+                                 "password away to someone who knows how the file begins");
     }
 }
 
 std::vector<std::string_view> viewsOf(const std::vector<NamedSecret>& secrets,
                                       std::span<const std::string_view> more = {}) {
     std::vector<std::string_view> views(more.begin(), more.end());
-    for (const NamedSecret& secret : secrets) {
-        views.push_back(secret.secret.view());
-    }
+    std::transform(secrets.begin(), secrets.end(), std::back_inserter(views),
+                   [](const NamedSecret& secret) { return secret.secret.view(); });
     return views;
 }
 
@@ -203,11 +205,12 @@ SecretBuffer cipherKeyFor(const Arguments& arguments) {
 }
 
 void refuseTwoReadersOfStandardInput(const Arguments& arguments, bool inputIsStandardInput) {
-    int readers = inputIsStandardInput ? 1 : 0;
-    for (const auto* file : {&arguments.passwordFile, &arguments.protectedPasswordFile, &arguments.keyFile,
-                             &arguments.specialFile, &arguments.decryptPasswordFile}) {
-        readers += *file && **file == "-" ? 1 : 0;
-    }
+    const std::optional<std::string>* const secretFiles[] = {&arguments.passwordFile, &arguments.protectedPasswordFile,
+                                                             &arguments.keyFile, &arguments.specialFile,
+                                                             &arguments.decryptPasswordFile};
+    const auto readers = std::count_if(std::begin(secretFiles), std::end(secretFiles),
+                                       [](const std::optional<std::string>* file) { return *file && **file == "-"; }) +
+                         (inputIsStandardInput ? 1 : 0);
     if (readers > 1) {
         throw UsageError(inputIsStandardInput
                              ? "standard input cannot hold both the input and a secret; give the input as a file"
