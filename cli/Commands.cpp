@@ -191,18 +191,18 @@ constexpr std::string_view kPasswordLines =
     "  --password-file FILE  the compatible format's password, read from FILE (-\n"
     "                        for standard input); without it the stored \"ep\" (to\n"
     "                        encrypt) or \"dp\" (to decrypt), or asked for on the\n"
-    "                        terminal. It never serves the protected format\n"
+    "                        terminal. It never serves the protected format.\n"
     "  --protected-password-file FILE\n"
     "                        the protected format's password, read from FILE (-\n"
     "                        for standard input); without it the stored \"pp\", or\n"
     "                        asked for on the terminal (a new one twice, with its\n"
     "                        strength shown). It never serves the compatible\n"
-    "                        format, and never equals its password\n"
+    "                        format, and never equals its password.\n"
     "                        A password is taken byte for byte, blanks included;\n"
     "                        a file only loses one line break (LF or CR LF) at\n"
     "                        its end, as echo adds. An input in the format whose\n"
     "                        password option was not given, when the other one\n"
-    "                        was, is refused\n";
+    "                        was, is refused.\n";
 
 constexpr std::string_view kKeyLines = "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
                                        "                        without it the stored cipher key (\"ck\") is used, or\n"
@@ -263,11 +263,11 @@ constexpr std::string_view kCompatibleLine =
     "                        input or a wrong password cannot be detected, even\n"
     "                        though a protected password exists (given, or stored\n"
     "                        as \"pp\"); without it such input is refused. Input\n"
-    "                        read as compatible is named on standard error\n";
+    "                        read as compatible is named on standard error.\n";
 
 constexpr std::string_view kCompatibleFileLine =
     "                        It also reads INPUT as compatible when INPUT begins\n"
-    "                        like a protected file\n";
+    "                        like a protected file.\n";
 
 std::string options(std::initializer_list<std::string_view> parts) {
     std::string text;
