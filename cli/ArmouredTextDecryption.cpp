@@ -5,6 +5,7 @@
 #include "ProtectedText.h"
 #include "RereadableInput.h"
 
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -44,14 +45,17 @@ void decryptArmouredText(RereadableInput& input, std::string_view head, const st
         return;
     }
     input.keep(head);
+    std::unique_ptr<StreamKeys> keys;
     {
         ProtectedTextReader check(
             password, [](std::string_view) {}, costLimit);
         check.write(head);
         readToEnd(input, check);
+        keys = check.takeKeys();
     }
     input.rewind();
-    ProtectedTextReader reader(password, writeOut, costLimit);
+    // The keys the first pass derived: the derivation is the slow part, and it is paid once.
+    ProtectedTextReader reader(std::move(keys), writeOut);
     readToEnd(input, reader);
     output.commit();
 }

@@ -28,32 +28,48 @@ namespace {
 // key from the cipher key, IV from the password ("ep" to encrypt, "dp" to decrypt).
 void prepareCipher(TTwofish& cipher, const Arguments& arguments, std::string_view passwordKey) {
     const SecretBuffer key = cipherKeyFor(arguments);
-    const SecretBuffer password = secretFor(arguments.passwordFile, passwordKey, "password");
+    const SecretBuffer password = compatiblePasswordFor(arguments, passwordKey);
     prepareProgramCipher(cipher, key.view(), password.view());
 }
 
-// --compatible belongs to decrypt-file only, and never with --protected;
-// --accept-cost to the decryptions only.
-void refuseFormatOptions(const Arguments& arguments, bool takesCompatible, bool takesAcceptCost = false) {
-    if (arguments.acceptCost && !takesAcceptCost) {
+// --compatible and --accept-cost belong to the decryptions only, and
+// --compatible never goes with --protected.
+void refuseFormatOptions(const Arguments& arguments, bool decrypts) {
+    if (arguments.acceptCost && !decrypts) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
     }
-    if (arguments.compatibleFormat && !takesCompatible) {
-        throw UsageError("--compatible is an option of decrypt-file only");
+    if (arguments.compatibleFormat && !decrypts) {
+        throw UsageError("--compatible is an option of decrypt-file, decrypt-text and extract only");
     }
     if (arguments.compatibleFormat && arguments.protectedFormat) {
         throw UsageError("--protected and --compatible cannot both be given");
     }
 }
 
-// The most a protected input may ask for: what is accepted without asking,
-// raised to what --accept-cost names.
-protected_format::Argon2Cost costLimitOf(const Arguments& arguments) {
-    protected_format::Argon2Cost limit = protected_format::kDefaultCostLimit;
-    if (arguments.acceptCost) {
-        limit.memoryKiB = std::max(limit.memoryKiB, arguments.acceptCost->mebibytes * 1024);
-        limit.passes = std::max(limit.passes, arguments.acceptCost->passes);
+// Each format's password has an option of its own: a new encryption given
+// only the other format's is refused rather than take that password.
+void refuseOtherFormatsOption(const Arguments& arguments) {
+    if (arguments.protectedFormat && arguments.passwordFile && !arguments.protectedPasswordFile) {
+        throw UsageError("--password-file holds the compatible format's password only; give the protected "
+                         "password with --protected-password-file");
     }
+    if (!arguments.protectedFormat && arguments.protectedPasswordFile && !arguments.passwordFile) {
+        throw UsageError("--protected-password-file holds the protected format's password only; add --protected to "
+                         "encrypt in that format, or give the compatible password with --password-file");
+    }
+}
+
+// The most a protected input may ask for: without --accept-cost, what is
+// accepted without asking; with it, the cost it names, memory and passes
+// alike, though never less than new encryptions ask for, so that a file made
+// with the defaults always opens.
+protected_format::Argon2Cost costLimitOf(const Arguments& arguments) {
+    if (!arguments.acceptCost) {
+        return protected_format::kDefaultCostLimit;
+    }
+    protected_format::Argon2Cost limit = protected_format::kDefaultCostLimit;
+    limit.memoryKiB = std::max(protected_format::kDefaultCost.memoryKiB, arguments.acceptCost->mebibytes * 1024);
+    limit.passes = std::max(protected_format::kDefaultCost.passes, arguments.acceptCost->passes);
     return limit;
 }
 
@@ -100,12 +116,13 @@ std::function<bool(std::uint64_t, std::uint64_t)> progressOf(TTerminalProgress& 
 
 void encryptFile(const Arguments& arguments) {
     refuseFormatOptions(arguments, false);
+    refuseOtherFormatsOption(arguments);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
     const std::string input = fileOperand(arguments, 0, "/dev/stdin");
     const std::string output = fileOperand(arguments, 1, "/dev/stdout");
     if (arguments.protectedFormat) {
         // The password alone locks a protected file; the cipher key is not asked for.
-        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, true);
+        const SecretBuffer password = protectedPasswordFor(arguments, PasswordUse::Encryption);
         TTerminalProgress progress(showsProgress(arguments));
         encryptProtectedFile(input, output, password.view(), progressOf(progress));
         return;
@@ -119,12 +136,13 @@ void encryptFile(const Arguments& arguments) {
 }
 
 void decryptFile(const Arguments& arguments) {
-    refuseFormatOptions(arguments, true, true);
+    refuseFormatOptions(arguments, true);
     refuseTwoReadersOfStandardInput(arguments, arguments.operands[0] == "-");
     const std::string output = fileOperand(arguments, 1, "/dev/stdout");
     InputFile input(fileOperand(arguments, 0, "/dev/stdin"));
     if (!arguments.compatibleFormat && startsProtected(input)) {
-        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, false);
+        checkProtectedInput(arguments, "the input file");
+        const SecretBuffer password = protectedPasswordFor(arguments, PasswordUse::Decryption);
         TTerminalProgress progress(showsProgress(arguments));
         decryptProtectedFile(input, output, password.view(), progressOf(progress), costLimitOf(arguments));
         return;
@@ -140,9 +158,10 @@ void decryptFile(const Arguments& arguments) {
 
 void encryptText(const Arguments& arguments) {
     refuseFormatOptions(arguments, false);
+    refuseOtherFormatsOption(arguments);
     const SecretString text = readTextInput(arguments);
     if (arguments.protectedFormat) {
-        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, true);
+        const SecretBuffer password = protectedPasswordFor(arguments, PasswordUse::Encryption);
         writeWholeFile(textOutputPath(arguments), encryptProtectedText(text, password.view()));
         return;
     }
@@ -150,7 +169,7 @@ void encryptText(const Arguments& arguments) {
 }
 
 void decryptText(const Arguments& arguments) {
-    refuseFormatOptions(arguments, false, true);
+    refuseFormatOptions(arguments, true);
     const std::string inputPath = textInputPath(arguments);
     refuseTwoReadersOfStandardInput(arguments, inputPath == "-");
     RereadableInput input(inputPath);
@@ -158,7 +177,8 @@ void decryptText(const Arguments& arguments) {
     // is then streamed, never held whole.
     SecretString text = readFirstLine(input);
     if (isProtectedText(text)) {
-        const SecretBuffer password = protectedPasswordFor(arguments.passwordFile, false);
+        checkProtectedInput(arguments, "the input text");
+        const SecretBuffer password = protectedPasswordFor(arguments, PasswordUse::Decryption);
         decryptArmouredText(input, text, textOutputPath(arguments), password.view(), costLimitOf(arguments));
         return;
     }
@@ -167,24 +187,42 @@ void decryptText(const Arguments& arguments) {
     runTextPass(arguments, decryptLines, settings::kDecryptionPassword, text);
 }
 
-constexpr std::string_view kSecretLines =
-    "  --password-file FILE  read the password from FILE (- for standard input);\n"
-    "                        without it the stored password is used (\"ep\" to\n"
-    "                        encrypt, \"dp\" to decrypt; \"pp\" in the protected\n"
-    "                        format), or asked for on the terminal when none is\n"
-    "                        stored. The protected format takes no empty password\n"
-    "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
-    "                        without it the stored cipher key (\"ck\") is used, or\n"
-    "                        \"Velloquin\" when none is stored\n";
+constexpr std::string_view kPasswordLines =
+    "  --password-file FILE  the compatible format's password, read from FILE (-\n"
+    "                        for standard input); without it the stored \"ep\" (to\n"
+    "                        encrypt) or \"dp\" (to decrypt), or asked for on the\n"
+    "                        terminal. It never serves the protected format.\n"
+    "  --protected-password-file FILE\n"
+    "                        the protected format's password, read from FILE (-\n"
+    "                        for standard input); without it the stored \"pp\", or\n"
+    "                        asked for on the terminal (a new one twice, with its\n"
+    "                        strength shown). It never serves the compatible\n"
+    "                        format, and never equals its password.\n"
+    "                        A password is taken byte for byte, blanks included;\n"
+    "                        a file only loses one line break (LF or CR LF) at\n"
+    "                        its end, as echo adds. An input in the format whose\n"
+    "                        password option was not given, when the other one\n"
+    "                        was, is refused.\n";
+
+constexpr std::string_view kKeyLines = "  --key-file FILE       read the cipher key from FILE (- for standard input);\n"
+                                       "                        without it the stored cipher key (\"ck\") is used, or\n"
+                                       "                        \"Velloquin\" when none is stored\n";
+
+constexpr std::string_view kWeakLines =
+    "  --allow-weak-password use a protected password that is easy to guess (less\n"
+    "                        than 40 bits of guessing work) instead of refusing it\n";
 
 constexpr std::string_view kHidingLines =
     "  --special-file FILE   read the special password from FILE (- for standard\n"
     "                        input); without it it is asked for on the terminal\n"
-    "  --password-file FILE  read the password from FILE: it makes the marker, and\n"
-    "                        encrypts (hide) or decrypts (extract) the message;\n"
-    "                        without it the stored \"ep\" is used, or asked for;\n"
-    "                        a protected message uses \"pp\" instead, and its\n"
-    "                        special password must differ from it\n"
+    "  --password-file FILE  read the compatible password from FILE: it makes the\n"
+    "                        marker, and encrypts (hide) or decrypts (extract) the\n"
+    "                        message; without it the stored \"ep\" is used, or asked\n"
+    "                        for\n"
+    "  --protected-password-file FILE\n"
+    "                        read the protected password from FILE: a protected\n"
+    "                        message uses it instead of \"pp\"; the special\n"
+    "                        password must differ from it\n"
     "  --decrypt-password-file FILE\n"
     "                        extract: decrypt the message with this password\n"
     "                        instead; without either file the stored \"dp\" is used,\n"
@@ -194,9 +232,11 @@ constexpr std::string_view kHidingLines =
     "                        protected message needs none\n";
 
 constexpr std::string_view kProgressLines =
-    "  -q, --quiet           no progress line on standard error\n"
+    "  -q, --quiet           no progress line and no notes on standard error\n"
     "  --progress            show the progress line even when standard error is not\n"
     "                        a terminal\n";
+
+constexpr std::string_view kQuietLine = "  -q, --quiet           no notes on standard error\n";
 
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
 
@@ -208,21 +248,26 @@ constexpr std::string_view kProtectedLine =
 constexpr std::string_view kAcceptCostLines =
     "  --accept-cost MIB,PASSES\n"
     "                        read a protected input that asks for up to MIB MiB of\n"
-    "                        memory and PASSES passes to derive its key (without\n"
-    "                        it, at most 256 MiB and 8 passes; new encryptions ask\n"
-    "                        for 64 MiB and 3); the cost is paid before anything is\n"
+    "                        memory and up to PASSES passes to derive its key\n"
+    "                        (without it, at most 256 MiB and 8 passes; new\n"
+    "                        encryptions ask for 64 MiB and 3, which are always\n"
+    "                        accepted); the cost is paid before anything is\n"
     "                        verified, so accept it only for an input you trust\n";
 
 constexpr std::string_view kProtectedOnlyLine =
     "  --protected           read the protected format only: anything else is\n"
-    "                        refused (exit status 1) and nothing is written.\n"
-    "                        Without it, input in the compatible format, where a\n"
-    "                        change or a wrong password cannot be detected, is\n"
-    "                        named on standard error when that is a terminal\n";
+    "                        refused (exit status 1) and nothing is written\n";
 
 constexpr std::string_view kCompatibleLine =
-    "  --compatible          read INPUT in the compatible format even when it begins\n"
-    "                        like a protected file\n";
+    "  --compatible          read input in the compatible format, where a forged\n"
+    "                        input or a wrong password cannot be detected, even\n"
+    "                        though a protected password exists (given, or stored\n"
+    "                        as \"pp\"); without it such input is refused. Input\n"
+    "                        read as compatible is named on standard error.\n";
+
+constexpr std::string_view kCompatibleFileLine =
+    "                        It also reads INPUT as compatible when INPUT begins\n"
+    "                        like a protected file.\n";
 
 std::string options(std::initializer_list<std::string_view> parts) {
     std::string text;
@@ -232,13 +277,18 @@ std::string options(std::initializer_list<std::string_view> parts) {
     return text;
 }
 
-const std::string kEncryptTextOptions = options({kProtectedLine, kSecretLines, kHelpOnly});
-const std::string kDecryptTextOptions = options({kProtectedOnlyLine, kAcceptCostLines, kSecretLines, kHelpOnly});
-const std::string kEncryptFileOptions = options({kProtectedLine, kSecretLines, kProgressLines, kHelpOnly});
+const std::string kEncryptTextOptions =
+    options({kProtectedLine, kPasswordLines, kKeyLines, kWeakLines, kQuietLine, kHelpOnly});
+const std::string kDecryptTextOptions =
+    options({kProtectedOnlyLine, kCompatibleLine, kAcceptCostLines, kPasswordLines, kKeyLines, kQuietLine, kHelpOnly});
+const std::string kEncryptFileOptions =
+    options({kProtectedLine, kPasswordLines, kKeyLines, kWeakLines, kProgressLines, kHelpOnly});
 const std::string kDecryptFileOptions =
-    options({kProtectedOnlyLine, kCompatibleLine, kAcceptCostLines, kSecretLines, kProgressLines, kHelpOnly});
-const std::string kHideOptions = options({kProtectedLine, kHidingLines, kProgressLines, kHelpOnly});
-const std::string kExtractOptions = options({kProtectedOnlyLine, kHidingLines, kProgressLines, kHelpOnly});
+    options({kProtectedOnlyLine, kCompatibleLine, kCompatibleFileLine, kAcceptCostLines, kPasswordLines, kKeyLines,
+             kProgressLines, kHelpOnly});
+const std::string kHideOptions = options({kProtectedLine, kHidingLines, kWeakLines, kProgressLines, kHelpOnly});
+const std::string kExtractOptions =
+    options({kProtectedOnlyLine, kCompatibleLine, kHidingLines, kProgressLines, kHelpOnly});
 
 } // namespace
 
@@ -310,6 +360,10 @@ const std::vector<Command>& commands() {
          [](const Arguments& arguments) {
              if (arguments.protectedFormat || arguments.compatibleFormat) {
                  throw UsageError("settings takes no --protected or --compatible");
+             }
+             if (arguments.protectedPasswordFile) {
+                 throw UsageError("settings takes no --protected-password-file; 'settings set pp' reads the value "
+                                  "from standard input or asks for it");
              }
              storedSettings().runSettingsCommand(arguments);
          }},

@@ -43,7 +43,7 @@ void hideCommand(const Arguments& arguments) {
     // The protected layout needs neither the cipher key nor the compatible format's password.
     const SecretBuffer key = arguments.protectedFormat ? SecretBuffer() : cipherKeyFor(arguments);
     const SecretBuffer password = arguments.protectedFormat
-                                      ? protectedPasswordFor(arguments.passwordFile, true)
+                                      ? protectedPasswordFor(arguments, PasswordUse::Encryption)
                                       : secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
     if (arguments.protectedFormat) {
@@ -83,8 +83,7 @@ void extractCommand(const Arguments& arguments) {
     TCarrierExtractor extractor;
     extractor.SecretsFor = [&](TEncryptionFormat format) {
         if (format == TEncryptionFormat::Protected) {
-            decryptPassword = protectedPasswordFor(
-                arguments.decryptPasswordFile ? arguments.decryptPasswordFile : arguments.passwordFile, false);
+            decryptPassword = protectedPasswordFor(arguments, PasswordUse::Decryption);
             refuseSpecialEqualTo(special, decryptPassword);
             return TLayoutSecrets{{}, decryptPassword.view()};
         }

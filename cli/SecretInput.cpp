@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "SecretInput.h"
 
+#include "PasswordStrength.h"
 #include "WholeFile.h"
 
 #include <csignal>
@@ -71,6 +72,55 @@ private:
     bool m_active = false;
 };
 
+// The controlling terminal, open while secrets are asked for on it.
+class TerminalPrompt {
+public:
+    TerminalPrompt(const std::string& what, std::string_view option)
+        : m_tty(::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY)) {
+        if (m_tty < 0) {
+            throw std::runtime_error("no terminal to ask for the " + what + " on; give it with " + std::string(option) +
+                                     " FILE (or - for standard input)");
+        }
+    }
+    ~TerminalPrompt() { ::close(m_tty); }
+    TerminalPrompt(const TerminalPrompt&) = delete;
+    TerminalPrompt& operator=(const TerminalPrompt&) = delete;
+
+    void say(std::string_view text) const {
+        [[maybe_unused]] const ssize_t ignored = ::write(m_tty, text.data(), text.size());
+    }
+
+    // One line typed with echo off, without its line break.
+    SecretBuffer ask(const std::string& question) const {
+        SecretBuffer secret;
+        {
+            const TerminalEchoOff echoOff(m_tty);
+            say(question);
+            // One byte at a time, straight into the secret's buffer: nothing is read past the line.
+            while (!secret.full() && ::read(m_tty, secret.room(), 1) == 1 && *secret.room() != '\n') {
+                secret.grow(1);
+            }
+        }
+        if (secret.view().ends_with('\r')) {
+            secret.shrink(1);
+        }
+        return secret;
+    }
+
+private:
+    int m_tty;
+};
+
+// What the preferences show under a new password.
+std::string strengthLine(std::string_view password, std::span<const std::string_view> userWords) {
+    const double bits = passwordStrengthBits(password, userWords);
+    std::string line = "Strength: about " + std::to_string(static_cast<int>(bits)) + " bits of guessing work.";
+    if (bits < kWeakPasswordBits) {
+        line += " Weak: a few unrelated words make a far stronger password.";
+    }
+    return line + "\n";
+}
+
 } // namespace
 
 SecretBuffer readSecretFile(const std::string& path) {
@@ -79,27 +129,21 @@ SecretBuffer readSecretFile(const std::string& path) {
     return content;
 }
 
-SecretBuffer promptSecret(const std::string& prompt) {
-    const int tty = ::open("/dev/tty", O_RDWR | O_CLOEXEC | O_NOCTTY);
-    if (tty < 0) {
-        throw std::runtime_error("no terminal to ask for the " + prompt +
-                                 " on; give it with --password-file FILE (or - for standard input)");
+SecretBuffer promptSecret(const std::string& what, std::string_view option) {
+    const TerminalPrompt terminal(what, option);
+    return terminal.ask("Enter the " + what + ": ");
+}
+
+SecretBuffer promptNewSecret(const std::string& what, std::string_view option,
+                             std::span<const std::string_view> userWords) {
+    const TerminalPrompt terminal(what, option);
+    SecretBuffer first = terminal.ask("Enter the new " + what + ": ");
+    terminal.say(strengthLine(first.view(), userWords));
+    const SecretBuffer again = terminal.ask("Retype the new " + what + ": ");
+    if (again.view() != first.view()) {
+        throw std::runtime_error("the retyped " + what + " differs from the first; type the same one twice");
     }
-    SecretBuffer secret;
-    {
-        const TerminalEchoOff echoOff(tty);
-        const std::string question = "Enter the " + prompt + ": ";
-        [[maybe_unused]] const ssize_t ignored = ::write(tty, question.data(), question.size());
-        // One byte at a time, straight into the secret's buffer: nothing is read past the line.
-        while (!secret.full() && ::read(tty, secret.room(), 1) == 1 && *secret.room() != '\n') {
-            secret.grow(1);
-        }
-    }
-    ::close(tty);
-    if (secret.view().ends_with('\r')) {
-        secret.shrink(1);
-    }
-    return secret;
+    return first;
 }
 
 } // namespace velloquin::cli

@@ -126,6 +126,12 @@ ProtectedReader::ProtectedReader(std::string_view password, StreamUse use, Prote
     m_associated[0] = static_cast<std::uint8_t>(use);
 }
 
+ProtectedReader::ProtectedReader(std::unique_ptr<StreamKeys> keys, StreamUse use, ProtectedSink sink)
+    // No derivation is paid for: any cost a header may ask for will do.
+    : ProtectedReader(std::string_view(), use, std::move(sink), Argon2Cost{kMaxMemoryKiB, kMaxPasses, 1}) {
+    m_givenKeys = std::move(keys);
+}
+
 ProtectedReader::~ProtectedReader() {
     // The helpers may still write a batch's plaintext.
     m_workers.finish();
@@ -163,7 +169,8 @@ void ProtectedReader::takeHeader() {
             ? parseHiddenHeader(std::span<const std::uint8_t, kHiddenHeaderSize>(header, kHiddenHeaderSize))
             : parseHeader(std::span<const std::uint8_t, kHeaderSize>(header, kHeaderSize));
     refuseAboveLimit(parsed.cost, m_costLimit);
-    auto keys = std::make_unique<StreamKeys>(PasswordKey(m_password, parsed.salt, parsed.cost));
+    auto keys = m_givenKeys ? std::move(m_givenKeys)
+                            : std::make_unique<StreamKeys>(PasswordKey(m_password, parsed.salt, parsed.cost));
     m_password = {};
     // Checked before any chunk: without it, GCM would let a crafted stream
     // open under two passwords to two plaintexts.

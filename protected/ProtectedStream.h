@@ -91,6 +91,10 @@ public:
     // `password` must stay valid until the header has arrived.
     ProtectedReader(std::string_view password, protected_format::StreamUse use, ProtectedSink sink,
                     const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
+    // Reads again a stream that another reader verified, with the keys it
+    // handed on (takeKeys()): no second derivation. A header that does not
+    // commit to them throws EVerificationFailed.
+    ProtectedReader(std::unique_ptr<StreamKeys> keys, protected_format::StreamUse use, ProtectedSink sink);
     ~ProtectedReader();
     ProtectedReader(const ProtectedReader&) = delete;
     ProtectedReader& operator=(const ProtectedReader&) = delete;
@@ -101,6 +105,9 @@ public:
     bool hasKey() const { return m_keys != nullptr; }
     // A hidden message's masked length, unmasked; only once hasKey().
     std::uint64_t unmaskLength(std::uint64_t masked) const { return m_keys->maskLength(masked); }
+    // The keys, once finish() has verified the whole stream, for a reader
+    // that reads it again; this reader is done with them.
+    std::unique_ptr<StreamKeys> takeKeys() { return std::move(m_keys); }
 
 private:
     struct Batch {
@@ -131,6 +138,7 @@ private:
     std::array<std::uint8_t, 1 + protected_format::kHeaderSize> m_associated{};
     std::size_t m_associatedSize = 0;
     std::size_t m_headerUsed = 0;
+    std::unique_ptr<StreamKeys> m_givenKeys; // from a reader before this one
     std::unique_ptr<StreamKeys> m_keys;
     std::unique_ptr<TwofishGcm> m_gcm;
     std::array<Batch, 2> m_batches;

@@ -116,14 +116,18 @@ std::string encryptProtectedText(std::string_view plain, PreparedKey prepared, s
     return armoured;
 }
 
+ProtectedSink ProtectedTextReader::bytesTo(Sink sink) {
+    return [sink = std::move(sink)](std::span<const std::uint8_t> plain) {
+        sink({reinterpret_cast<const char*>(plain.data()), plain.size()});
+    };
+}
+
 ProtectedTextReader::ProtectedTextReader(std::string_view password, Sink sink,
                                          const protected_format::Argon2Cost& costLimit)
-    : m_reader(
-          password, protected_format::StreamUse::Text,
-          [sink = std::move(sink)](std::span<const std::uint8_t> plain) {
-              sink({reinterpret_cast<const char*>(plain.data()), plain.size()});
-          },
-          costLimit) {}
+    : m_reader(password, protected_format::StreamUse::Text, bytesTo(std::move(sink)), costLimit) {}
+
+ProtectedTextReader::ProtectedTextReader(std::unique_ptr<StreamKeys> keys, Sink sink)
+    : m_reader(std::move(keys), protected_format::StreamUse::Text, bytesTo(std::move(sink))) {}
 
 void ProtectedTextReader::damaged() {
     throw EVerificationFailed("text");

@@ -6,6 +6,7 @@
 #include "WipingAllocator.h"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,13 +60,20 @@ public:
     // `password` must stay valid until finish().
     ProtectedTextReader(std::string_view password, Sink sink,
                         const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);
+    // Reads again a text that another reader verified, with the keys it
+    // handed on: no second derivation.
+    ProtectedTextReader(std::unique_ptr<StreamKeys> keys, Sink sink);
     ProtectedTextReader(const ProtectedTextReader&) = delete;
     ProtectedTextReader& operator=(const ProtectedTextReader&) = delete;
 
     void write(std::string_view armour);
     void finish();
+    // The keys, once finish() has verified the whole text, for a reader that
+    // reads it again.
+    std::unique_ptr<StreamKeys> takeKeys() { return m_reader.takeKeys(); }
 
 private:
+    static ProtectedSink bytesTo(Sink sink);
     void takeLine(std::string_view line);
     void decodeWholeGroups();
     [[noreturn]] static void damaged();

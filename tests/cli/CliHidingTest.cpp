@@ -22,6 +22,7 @@ protected:
         writeFile(m_folder / "pw", "Zq7-encrypt\n");
         writeFile(m_folder / "special", "open sesame!\n");
         writeFile(m_folder / "key", "my own key");
+        writeFile(m_folder / "pp", "Rv4 lantern quarry mosaic\n");
         writeFile(m_folder / "carrier", velloquin::test::randomBytes(70000, 6));
     }
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
@@ -67,7 +68,7 @@ TEST_F(CliHidingTest, StandardOutputTakesTheWholeOutput) {
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.standardOutput, "");
     EXPECT_THAT(refused.standardError, HasSubstr("This carrier already holds a message hidden with this special"));
-    EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "file", "key", "pw", "special"}));
+    EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "file", "key", "pp", "pw", "special"}));
 }
 
 TEST_F(CliHidingTest, ALargeMessageGoesThroughStandardStreamsAndOutOnlyWhenItAllDecrypts) {
@@ -77,19 +78,22 @@ TEST_F(CliHidingTest, ALargeMessageGoesThroughStandardStreamsAndOutOnlyWhenItAll
     for (const bool protectedFormat : {false, true}) {
         SCOPED_TRACE(protectedFormat ? "protected" : "compatible");
         std::vector<std::string> hide = {"hide", path("carrier"), "-", path("out")};
+        std::vector<std::string> extract = {"extract", path("out"), "-"};
         if (protectedFormat) {
-            hide.insert(hide.begin() + 1, "--protected");
+            hide.insert(hide.begin() + 1, {"--protected", "--protected-password-file", path("pp")});
+            extract.insert(extract.begin() + 1, {"--protected-password-file", path("pp")});
         }
         const auto hiding = cli(hide, hidden);
         ASSERT_EQ(hiding.exitStatus, 0) << hiding.standardError;
-        const auto back = cli({"extract", path("out"), "-"});
+        const auto back = cli(extract);
         EXPECT_EQ(back.exitStatus, 0) << back.standardError;
         EXPECT_TRUE(back.standardOutput == hidden);
 
         // The last encrypted line, or the last sealed chunk, cut short.
         const std::string good = readFile(m_folder / "out");
         writeFile(m_folder / "damaged", good.substr(0, good.size() - 7) + "\r\n");
-        const auto refused = cli({"extract", path("damaged"), "-"});
+        extract[extract.size() - 2] = path("damaged");
+        const auto refused = cli(extract);
         EXPECT_EQ(refused.exitStatus, 1);
         EXPECT_EQ(refused.standardOutput.size(), 0U);
     }
@@ -100,7 +104,7 @@ TEST_F(CliHidingTest, ACarrierFromAPipeIsRefused) {
     const auto piped = cli({"hide", "/dev/stdin", path("embed"), path("out")}, readFile(m_folder / "carrier"));
     EXPECT_EQ(piped.exitStatus, 1);
     EXPECT_THAT(piped.standardError, HasSubstr("The carrier file /dev/stdin is not a regular file"));
-    EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "embed", "key", "pw", "special"}));
+    EXPECT_EQ(m_folder.fileNames(), (std::vector<std::string>{"carrier", "embed", "key", "pp", "pw", "special"}));
 }
 
 TEST_F(CliHidingTest, RefusalsWriteNothing) {
@@ -122,7 +126,7 @@ TEST_F(CliHidingTest, RefusalsWriteNothing) {
         runProcess(VELLOQUIN_CLI_PATH, {"hide", "--special-file", "-", path("carrier"), "-", path("out")});
     EXPECT_EQ(twoReaders.exitStatus, 2);
     EXPECT_EQ(m_folder.fileNames(),
-              (std::vector<std::string>{"back", "carrier", "key", "other special", "pw", "special"}));
+              (std::vector<std::string>{"back", "carrier", "key", "other special", "pp", "pw", "special"}));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 using namespace velloquin;
 using testing::HasSubstr;
@@ -49,11 +50,17 @@ TEST_F(CliTest, HelpAndUsageErrors) {
     const auto overview = cli({"--help"});
     EXPECT_EQ(overview.exitStatus, 0);
     EXPECT_THAT(overview.standardOutput, HasSubstr("encrypt-file"));
-    for (const char* command : {"encrypt-file", "decrypt-file", "encrypt-text", "decrypt-text"}) {
+    for (const char* command : {"encrypt-file", "decrypt-file", "encrypt-text", "decrypt-text", "hide", "extract"}) {
         const auto help = cli({command, "--help"});
         EXPECT_EQ(help.exitStatus, 0) << command;
         EXPECT_THAT(help.standardOutput, HasSubstr("--password-file")) << command;
+        EXPECT_THAT(help.standardOutput, HasSubstr("--protected-password-file")) << command;
+        std::istringstream lines(help.standardOutput);
+        for (std::string line; std::getline(lines, line);) {
+            EXPECT_LE(line.size(), 80U) << command << ": " << line;
+        }
     }
+    EXPECT_THAT(cli({"decrypt-file", "--help"}).standardOutput, HasSubstr("blanks included"));
 
     struct Case {
         std::vector<std::string> arguments;
@@ -121,7 +128,7 @@ TEST_F(CliTest, DamagedFileOnDecryptionWritesNothing) {
     for (const std::string& output : {path("dec"), std::string("-")}) {
         const auto result = cli({"decrypt-file", "--password-file", m_passwordFile, path("enc"), output});
         EXPECT_EQ(result.exitStatus, 1) << output;
-        EXPECT_THAT(result.standardError, StartsWith("velloquin-cli: Twofish: Input file could not be decrypted"));
+        EXPECT_THAT(result.standardError, HasSubstr("velloquin-cli: Twofish: Input file could not be decrypted"));
         EXPECT_EQ(result.standardOutput.size(), 0u) << output;
     }
     EXPECT_FALSE(std::filesystem::exists(m_folder / "dec"));
@@ -209,7 +216,7 @@ TEST_F(CliTest, UndecryptableLineIsNamedAndNothingIsWritten) {
     WindowCipher reference("s3cret");
     const std::string first = reference.EncryptString("one");
     writeFile(m_folder / "cipher.txt", first + "\r\nshort\r\n");
-    const auto result = cli({"decrypt-text", "--password-file", m_passwordFile, path("cipher.txt"), path("out")});
+    const auto result = cli({"decrypt-text", "-q", "--password-file", m_passwordFile, path("cipher.txt"), path("out")});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.standardError, "velloquin-cli: line 2: Twofish: Input not valid - too short\n");
     EXPECT_FALSE(std::filesystem::exists(m_folder / "out"));

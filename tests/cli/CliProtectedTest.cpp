@@ -22,18 +22,27 @@ constexpr std::size_t kChunk = protected_format::kChunkSize;
 constexpr std::size_t kSealed = protected_format::kSealedChunkSize;
 constexpr std::size_t kHeader = protected_format::kHeaderSize;
 
+constexpr const char* kPassword = "Rv4 lantern quarry mosaic";
+
 class CliProtected : public testing::Test {
 protected:
     void SetUp() override {
-        writeFile(m_folder / "password", "pw");
-        writeFile(m_folder / "wrong", "not the pw");
-        writeFile(m_folder / "special", "special password");
+        writeFile(m_folder / "password", kPassword);
+        writeFile(m_folder / "wrong", "not the password at all");
+        writeFile(m_folder / "special", "Orchid tundra 47 velvet");
+        writeFile(m_folder / "compatible", "pw");
     }
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
+    // With the protected format's password.
     test::ProcessResult cli(std::vector<std::string> arguments, const std::string& input = {},
                             const std::string& passwordFile = "password") {
-        arguments.insert(arguments.begin() + 1, {"--password-file", path(passwordFile)});
+        arguments.insert(arguments.begin() + 1, {"--protected-password-file", path(passwordFile)});
         return runProcess(VELLOQUIN_CLI_PATH, arguments, input);
+    }
+    // With the compatible format's password only.
+    test::ProcessResult compatibleCli(std::vector<std::string> arguments) {
+        arguments.insert(arguments.begin() + 1, {"--password-file", path("compatible")});
+        return runProcess(VELLOQUIN_CLI_PATH, arguments);
     }
 
     test::TemporaryFolder m_folder;
@@ -221,7 +230,7 @@ TEST_F(CliProtected, CompatibleReadsAnOldFileThatStartsWithTheMagic) {
     writeFile(m_folder / "key", "Velloquin");
 
     EXPECT_EQ(cli({"decrypt-file", path("old"), "-"}).exitStatus, 1);
-    const auto result = cli({"decrypt-file", "--compatible", "--key-file", path("key"), path("old"), "-"});
+    const auto result = compatibleCli({"decrypt-file", "--compatible", "--key-file", path("key"), path("old"), "-"});
     EXPECT_EQ(result.exitStatus, 0) << result.standardError;
     EXPECT_EQ(result.standardOutput, std::string(reinterpret_cast<char*>(plain), 16));
 }
@@ -231,8 +240,8 @@ TEST_F(CliProtected, CompatibleReadsAnOldFileThatStartsWithTheMagic) {
 TEST_F(CliProtected, ACostAboveTheLimitIsReadOnlyWhenAccepted) {
     const protected_format::Argon2Cost overLimit{1024, protected_format::kDefaultCostLimit.passes + 1, 1};
     writeFile(m_folder / "plain", "plain bytes");
-    encryptProtectedFile(path("plain"), path("sealed"), "pw", nullptr, overLimit);
-    writeFile(m_folder / "text", encryptProtectedText("plain text", "pw", overLimit));
+    encryptProtectedFile(path("plain"), path("sealed"), kPassword, nullptr, overLimit);
+    writeFile(m_folder / "text", encryptProtectedText("plain text", kPassword, overLimit));
     writeFile(m_folder / "absurd", withCost(readFile(m_folder / "sealed"), 4 * 1024 * 1024, 64));
 
     const auto file = cli({"decrypt-file", path("sealed"), path("back")});
@@ -278,7 +287,7 @@ TEST_F(CliProtected, FormatOptionsBelongToTheirCommands) {
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{"decrypt-file", "--protected", "--compatible", "a", "b"},
                                                {"encrypt-file", "--compatible", "a", "b"},
-                                               {"extract", "--compatible", "a", "b"},
+                                               {"encrypt-text", "--compatible", "a", "b"},
                                                {"settings", "--protected", "list"}}) {
         EXPECT_EQ(cli(arguments).exitStatus, 2) << arguments[0];
     }
@@ -291,10 +300,10 @@ TEST_F(CliProtected, ProtectedOnlyRefusesCompatibleInput) {
     writeFile(m_folder / "carrier", "carrier");
     writeFile(m_folder / "key", "Velloquin");
     const std::string key = path("key");
-    ASSERT_EQ(cli({"encrypt-file", "--key-file", key, path("plain"), path("old file")}).exitStatus, 0);
-    ASSERT_EQ(cli({"encrypt-text", "--key-file", key, path("plain"), path("old text")}).exitStatus, 0);
-    ASSERT_EQ(cli({"hide", "--key-file", key, "--special-file", path("special"), path("carrier"), path("plain"),
-                   path("old carrier")})
+    ASSERT_EQ(compatibleCli({"encrypt-file", "--key-file", key, path("plain"), path("old file")}).exitStatus, 0);
+    ASSERT_EQ(compatibleCli({"encrypt-text", "--key-file", key, path("plain"), path("old text")}).exitStatus, 0);
+    ASSERT_EQ(compatibleCli({"hide", "--key-file", key, "--special-file", path("special"), path("carrier"),
+                             path("plain"), path("old carrier")})
                   .exitStatus,
               0);
     for (auto arguments : std::vector<std::vector<std::string>>{
@@ -302,12 +311,12 @@ TEST_F(CliProtected, ProtectedOnlyRefusesCompatibleInput) {
              {"decrypt-text", "--protected", "--key-file", key, path("old text"), path("out")},
              {"extract", "--protected", "--key-file", key, "--special-file", path("special"), path("old carrier"),
               path("out")}}) {
-        const auto result = cli(arguments);
+        const auto result = compatibleCli(arguments);
         EXPECT_EQ(result.exitStatus, 1) << arguments[0];
         EXPECT_THAT(result.standardError, HasSubstr("is not in the protected format")) << arguments[0];
         EXPECT_FALSE(std::filesystem::exists(m_folder / "out")) << arguments[0];
         arguments.erase(arguments.begin() + 1);
-        EXPECT_EQ(cli(arguments).exitStatus, 0) << arguments[0];
+        EXPECT_EQ(compatibleCli(arguments).exitStatus, 0) << arguments[0];
         EXPECT_EQ(readFile(m_folder / "out"), "plain") << arguments[0];
         std::filesystem::remove(m_folder / "out");
     }
@@ -315,31 +324,20 @@ TEST_F(CliProtected, ProtectedOnlyRefusesCompatibleInput) {
     EXPECT_EQ(cli({"decrypt-file", "--protected", path("new file"), "-"}).standardOutput, "plain");
 }
 
-// The note on a terminal: standard error is the terminal that script(1) makes.
-TEST_F(CliProtected, ATerminalIsToldOfTheCompatibleFormat) {
+// Read from a script or a terminal alike, compatible input is named on
+// standard error; -q keeps it quiet.
+TEST_F(CliProtected, ReadingTheCompatibleFormatIsAlwaysNamed) {
     writeFile(m_folder / "plain", "plain");
     writeFile(m_folder / "key", "Velloquin");
-    ASSERT_EQ(cli({"encrypt-file", "--key-file", path("key"), path("plain"), path("old")}).exitStatus, 0);
-    const std::string command = std::string("'") + VELLOQUIN_CLI_PATH + "' decrypt-file --password-file '" +
-                                path("password") + "' --key-file '" + path("key") + "' '" + path("old") + "' '" +
-                                path("out") + "'";
-    const auto result = runProcess("/usr/bin/script", {"-qec", command, "/dev/null"});
-    EXPECT_EQ(result.exitStatus, 0) << result.standardOutput;
-    EXPECT_THAT(result.standardOutput, HasSubstr("the input file is in the compatible format: a changed input or a "
-                                                 "wrong password cannot be detected"));
+    ASSERT_EQ(compatibleCli({"encrypt-file", "--key-file", path("key"), path("plain"), path("old")}).exitStatus, 0);
+    const auto piped = compatibleCli({"decrypt-file", "--key-file", path("key"), path("old"), path("out")});
+    EXPECT_EQ(piped.exitStatus, 0) << piped.standardError;
+    EXPECT_EQ(piped.standardError, "velloquin-cli: note: the input file is in the compatible format, where a forged "
+                                   "input or a wrong password cannot be detected\n");
     EXPECT_EQ(readFile(m_folder / "out"), "plain");
-    // Not a terminal: the output of a script stays as it was.
-    std::filesystem::remove(m_folder / "out");
-    const auto piped = cli({"decrypt-file", "--key-file", path("key"), path("old"), path("out")});
-    EXPECT_EQ(piped.standardError, "");
-
-    // A guessable password is warned of where someone reads it.
-    const std::string weak = std::string("'") + VELLOQUIN_CLI_PATH + "' encrypt-file --protected --password-file '" +
-                             path("password") + "' '" + path("plain") + "' '" + path("sealed") + "'";
-    const auto warned = runProcess("/usr/bin/script", {"-qec", weak, "/dev/null"});
-    EXPECT_EQ(warned.exitStatus, 0) << warned.standardOutput;
-    EXPECT_THAT(warned.standardOutput, HasSubstr("warning: the protected password is easy to guess"));
-    EXPECT_EQ(cli({"encrypt-file", "--protected", path("plain"), path("quiet")}).standardError, "");
+    const auto quiet = compatibleCli({"decrypt-file", "-q", "--key-file", path("key"), path("old"), path("out")});
+    EXPECT_EQ(quiet.exitStatus, 0);
+    EXPECT_EQ(quiet.standardError, "");
 }
 
 TEST_F(CliProtected, AnEmptyPasswordNeverEncryptsOrDecrypts) {
@@ -369,8 +367,8 @@ TEST_F(CliProtected, ATextWithAByteOrderMarkOrADamagedBeginLineIsReadAsProtected
     EXPECT_EQ(marked.standardOutput, "text");
     std::string damaged = armoured;
     damaged[0] = 'X';
-    const auto refused = runProcess(VELLOQUIN_CLI_PATH, {"decrypt-text", "--password-file", path("password")}, damaged,
-                                    {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
+    const auto refused = runProcess(VELLOQUIN_CLI_PATH, {"decrypt-text", "--protected-password-file", path("password")},
+                                    damaged, {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"});
     EXPECT_EQ(refused.exitStatus, 1);
     EXPECT_EQ(refused.standardError, "velloquin-cli: Wrong password, or the text was changed.\n");
 }
@@ -383,14 +381,14 @@ TEST_F(CliProtected, ProtectedHidingNeedsNoCipherKey) {
     const std::vector<std::string> noSecretStore = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
     const std::string passwordFile = path("password");
     const auto hide = runProcess(VELLOQUIN_CLI_PATH,
-                                 {"hide", "--protected", "--password-file", passwordFile, "--special-file",
+                                 {"hide", "--protected", "--protected-password-file", passwordFile, "--special-file",
                                   path("special"), path("carrier"), path("embed"), path("out")},
                                  {}, noSecretStore);
     ASSERT_EQ(hide.exitStatus, 0) << hide.standardError;
-    const auto extract =
-        runProcess(VELLOQUIN_CLI_PATH,
-                   {"extract", "--password-file", passwordFile, "--special-file", path("special"), path("out"), "-"},
-                   {}, noSecretStore);
+    const auto extract = runProcess(
+        VELLOQUIN_CLI_PATH,
+        {"extract", "--protected-password-file", passwordFile, "--special-file", path("special"), path("out"), "-"}, {},
+        noSecretStore);
     EXPECT_EQ(extract.exitStatus, 0) << extract.standardError;
     EXPECT_EQ(extract.standardOutput, "hidden");
 

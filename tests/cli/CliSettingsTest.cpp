@@ -232,7 +232,7 @@ TEST(CliSettingsTest, TheProtectedFormatUsesItsOwnPassword) {
     test::writeFile(folder / "ep", "Zq7-encrypt");
     const auto withEp = cli({"decrypt-text", "--password-file", (folder / "ep").string()}, armoured.standardOutput);
     EXPECT_EQ(withEp.exitStatus, 1);
-    EXPECT_THAT(withEp.standardError, HasSubstr("Wrong password"));
+    EXPECT_THAT(withEp.standardError, HasSubstr("give the protected password with --protected-password-file"));
 }
 
 TEST(CliSettingsTest, AProtectedPasswordLikeTheCompatibleOnesIsRefused) {

@@ -405,6 +405,33 @@ TEST(ProtectedText, AnArmourWrittenInPiecesHasFullLinesAndComesBack) {
     EXPECT_EQ(decryptProtectedText(armoured, "pw"), SecretString(plain.begin(), plain.end()));
 }
 
+// A text read twice (verified, then used) takes the keys of the first pass
+// into the second; they open that text again, and no other one, even under
+// the same password: a text swapped between the passes is refused.
+TEST(ProtectedText, KeysHandedOnOpenTheSameTextOnly) {
+    const std::string armoured = encryptProtectedText("secret", "pw", kTestCost);
+    const std::string another = encryptProtectedText("secret", "pw", kTestCost);
+    const auto keysOf = [](const std::string& text) {
+        ProtectedTextReader check("pw", [](std::string_view) {});
+        check.write(text);
+        check.finish();
+        return check.takeKeys();
+    };
+    std::string again;
+    ProtectedTextReader reader(keysOf(armoured), [&again](std::string_view plain) { again.append(plain); });
+    reader.write(armoured);
+    reader.finish();
+    EXPECT_EQ(again, "secret");
+
+    ProtectedTextReader swapped(keysOf(armoured), [](std::string_view) { ADD_FAILURE() << "handed on"; });
+    EXPECT_THROW(
+        {
+            swapped.write(another);
+            swapped.finish();
+        },
+        EVerificationFailed);
+}
+
 TEST(ProtectedText, ADamagedArmourOrWrongPasswordSaysText) {
     const std::string armoured = encryptProtectedText("secret", "pw", kTestCost);
     std::string changed = armoured;
