@@ -240,6 +240,9 @@ constexpr std::string_view kQuietLine = "  -q, --quiet           no notes on sta
 
 constexpr std::string_view kHelpOnly = "  -h, --help            show this help\n";
 
+constexpr std::string_view kSettingsOptions = "  --allow-weak-password set pp: store a password that is easy to guess\n"
+                                              "  -h, --help            show this help\n";
+
 constexpr std::string_view kProtectedLine =
     "  --protected           write the protected format: a key from the password\n"
     "                        alone (Argon2id), Twofish-256 in GCM, every byte\n"
@@ -348,15 +351,25 @@ const std::vector<Command>& commands() {
         {"settings", "settings get KEY | set KEY | list",
          "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"
          "none is stored); 'set' reads the value from standard input, or asks for it on\n"
-         "the terminal without echo, never from the command line; 'list' shows the\n"
-         "stored values, and of the secrets only their names.\n"
+         "the terminal without echo (a secret twice, pp with its strength), never from\n"
+         "the command line; 'list' shows the stored values, and of the secrets only\n"
+         "their names.\n"
+         "\n"
+         "A value is kept byte for byte, blanks included, as --password-file and the\n"
+         "prompts keep a password; of piped input only one line break at the very end\n"
+         "(LF or CR LF, what echo adds) is dropped. A value the window could not read\n"
+         "is refused with what the key takes (exit status 2): EncryptionFormat is\n"
+         "Compatible or Protected; seFontSz 4 to 100; wd and ht 1 to 32767 (decimal\n"
+         "digits only); cboFontColor a colour name (clMaroon) or $ and eight\n"
+         "hexadecimal digits; cboFontFace a font name; ck 1 to 156 bytes.\n"
          "\n"
          "Secrets (ep and dp, the compatible format's passwords; pp, the protected\n"
-         "format's own password, at least 8 characters and unlike ep and dp; ck, the\n"
-         "cipher key) are kept in the desktop's secret store and nowhere else: without\n"
-         "one answering they cannot be set. The others (cboFontFace, cboFontColor,\n"
+         "format's own password, at least 8 characters, unlike ep and dp, and refused\n"
+         "when easy to guess unless --allow-weak-password is given; ck, the cipher key)\n"
+         "are kept in the desktop's secret store and nowhere else: without one\n"
+         "answering they cannot be set. The others (cboFontFace, cboFontColor,\n"
          "seFontSz, wd, ht, EncryptionFormat) are kept in the user's settings file.\n",
-         kHelpOnly, 1, 3,
+         kSettingsOptions, 1, 3,
          [](const Arguments& arguments) {
              if (arguments.protectedFormat || arguments.compatibleFormat) {
                  throw UsageError("settings takes no --protected or --compatible");

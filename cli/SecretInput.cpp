@@ -113,15 +113,18 @@ private:
 
 // What the preferences show under a new password.
 std::string strengthLine(std::string_view password, std::span<const std::string_view> userWords) {
-    const double bits = passwordStrengthBits(password, userWords);
+    return passwordStrengthLine(passwordStrengthBits(password, userWords)) + "\n";
+}
+
+} // namespace
+
+std::string passwordStrengthLine(double bits) {
     std::string line = "Strength: about " + std::to_string(static_cast<int>(bits)) + " bits of guessing work.";
     if (bits < kWeakPasswordBits) {
         line += " Weak: a few unrelated words make a far stronger password.";
     }
-    return line + "\n";
+    return line;
 }
-
-} // namespace
 
 SecretBuffer readSecretFile(const std::string& path) {
     SecretBuffer content = readWholeSecretFile(path);

@@ -31,4 +31,7 @@ SecretBuffer promptSecret(const std::string& what, std::string_view option = "--
 SecretBuffer promptNewSecret(const std::string& what, std::string_view option,
                              std::span<const std::string_view> userWords);
 
+// The line the preferences show under a new password, for `bits` of guessing work.
+std::string passwordStrengthLine(double bits);
+
 } // namespace velloquin::cli

@@ -114,14 +114,6 @@ double protectedPasswordBits(settings::TSettingsStore& store, std::string_view p
     return passwordStrengthBits(password, userWords);
 }
 
-std::string strengthLine(double bits) {
-    std::string line = "Strength: about "s + std::to_string(static_cast<int>(bits)) + " bits of guessing work.";
-    if (bits < kWeakPasswordBits) {
-        line += " Weak: a few unrelated words make a far stronger password.";
-    }
-    return line;
-}
-
 // Refuses a value the key cannot take (exit status 2), and a password the
 // user's other secrets or its strength rule out (exit status 1).
 void checkValue(settings::TSettingsStore& store, const std::string& key, std::string_view value,
@@ -146,7 +138,7 @@ void checkValue(settings::TSettingsStore& store, const std::string& key, std::st
     }
     const double bits = protectedPasswordBits(store, value);
     if (showStrength) {
-        std::cerr << strengthLine(bits) << '\n' << std::flush;
+        std::cerr << passwordStrengthLine(bits) << '\n' << std::flush;
     }
     if (bits < kWeakPasswordBits && !arguments.allowWeakPassword) {
         throw std::runtime_error("the protected password is easy to guess (about "s +
