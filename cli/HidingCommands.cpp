@@ -3,8 +3,12 @@
 
 #include "CarrierExtractor.h"
 #include "CommandSecrets.h"
+#include "PasswordStrength.h"
+#include "SecretInput.h"
+#include "SecureWipe.h"
 #include "SettingsKeys.h"
 #include "StandardOutputSink.h"
+#include "StoredSettings.h"
 #include "TerminalProgress.h"
 
 #include <iostream>
@@ -19,11 +23,67 @@ bool isStandardOutput(const std::string& path) {
 }
 
 // The special password makes the marker that anyone holding the carrier can
-// test guesses against cheaply; it must not also be the message's password.
+// test guesses against; it must not also be the message's password.
 void refuseSpecialEqualTo(const SecretBuffer& special, const SecretBuffer& password) {
     if (special.view() == password.view()) {
         throw std::runtime_error("the special password is the same as the protected password; choose another, "
                                  "since the marker it makes lets a guess at it be tested quickly");
+    }
+}
+
+// One Argon2id run tests a guess at the special password against every
+// carrier hidden with the same protected password: a weak one is refused
+// unless the user says otherwise.
+void refuseWeakSpecialPassword(const Arguments& arguments, const SecretBuffer& special,
+                               std::initializer_list<std::string_view> otherSecrets) {
+    if (arguments.allowWeakPassword || !isWeakPassword(special.view(), otherSecrets)) {
+        return;
+    }
+    throw std::runtime_error("the special password is easy to guess (under " +
+                             std::to_string(static_cast<int>(kWeakPasswordBits)) +
+                             " bits of guessing work, counting the program's name and your other passwords as "
+                             "words tried first); choose a longer one of unrelated words, or give "
+                             "--allow-weak-password to use it anyway");
+}
+
+// A secret that is known without asking: from `file` when one is given, else
+// the stored setting; empty when neither holds one.
+SecretBuffer knownSecret(const std::optional<std::string>& file, std::string_view storedKey) {
+    if (file) {
+        return readSecretFile(*file);
+    }
+    std::string stored = storedSettings().read(storedKey);
+    const WipeOnExit wipeStored(stored.data(), stored.size());
+    return stored == settings::kMissing ? SecretBuffer() : SecretBuffer(stored);
+}
+
+// The compatible format's secrets, when known without asking (--password-file
+// or the stored "ep"): with them, the compatible marker is looked for too.
+struct CompatibleSecrets {
+    SecretBuffer key;
+    SecretBuffer password;
+};
+
+CompatibleSecrets knownCompatibleSecrets(const Arguments& arguments) {
+    CompatibleSecrets known;
+    known.password = knownSecret(arguments.passwordFile, settings::kEncryptionPassword);
+    if (known.password.size() != 0) {
+        known.key = cipherKeyFor(arguments);
+    }
+    return known;
+}
+
+// Once a protected password exists, a compatible message, which anyone can
+// forge, is read only with the user's consent.
+void refuseCompatibleWithoutConsent(const Arguments& arguments, bool protectedPasswordExists) {
+    if (protectedPasswordExists && !arguments.compatibleFormat) {
+        throw std::runtime_error(
+            "the hidden message is in the compatible format, which cannot tell a forged or changed message or a "
+            "wrong password; since you have a protected password, it is read only when you give --compatible");
+    }
+    if (!arguments.quiet) {
+        std::cerr << "velloquin-cli: note: the hidden message is in the compatible format: a changed message or a "
+                     "wrong password cannot be detected\n";
     }
 }
 
@@ -34,22 +94,33 @@ void hideCommand(const Arguments& arguments) {
     const std::string& embed = arguments.operands[1];
     const std::string& output = arguments.operands[2];
     if (arguments.compatibleFormat) {
-        throw UsageError("--compatible is an option of decrypt-file only");
+        throw UsageError("--compatible is an option of decrypt-file, decrypt-text and extract only");
     }
     if (arguments.acceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
     }
     refuseTwoReadersOfStandardInput(arguments, embed == "-");
-    // The protected layout needs neither the cipher key nor the compatible format's password.
-    const SecretBuffer key = arguments.protectedFormat ? SecretBuffer() : cipherKeyFor(arguments);
-    const SecretBuffer password = arguments.protectedFormat
-                                      ? protectedPasswordFor(arguments.passwordFile, true)
-                                      : secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+    // Each format's secrets: those the message needs, asked for if need be,
+    // and those of the other format where they are known without asking, so
+    // that a message of either format under this special password is found
+    // and the carrier refused.
+    CompatibleSecrets compatible;
+    SecretBuffer protectedPassword;
+    if (arguments.protectedFormat) {
+        protectedPassword = protectedPasswordFor(arguments.protectedPasswordFile, true);
+        compatible = knownCompatibleSecrets(arguments);
+    } else {
+        compatible.key = cipherKeyFor(arguments);
+        compatible.password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        protectedPassword = knownSecret(arguments.protectedPasswordFile, settings::kProtectedPassword);
+    }
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
     if (arguments.protectedFormat) {
-        refuseSpecialEqualTo(special, password);
+        refuseSpecialEqualTo(special, protectedPassword);
+        refuseWeakSpecialPassword(arguments, special, {protectedPassword.view(), compatible.password.view()});
     }
-    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    const THidingSecrets secrets{compatible.key.view(), compatible.password.view(), special.view(),
+                                 protectedPassword.view()};
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierEmbedder embedder;
     embedder.Format = arguments.protectedFormat ? TEncryptionFormat::Protected : TEncryptionFormat::Compatible;
@@ -65,48 +136,45 @@ void hideCommand(const Arguments& arguments) {
 void extractCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& output = arguments.operands[1];
-    if (arguments.compatibleFormat) {
-        throw UsageError("extract recognises the format by itself; it takes no --compatible");
+    if (arguments.protectedFormat) {
+        throw UsageError("extract recognises the format by itself; it takes no --protected");
     }
     if (arguments.acceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only: a protected hidden "
-                         "message always takes the default cost");
+                         "message always takes the same cost");
     }
     refuseTwoReadersOfStandardInput(arguments, false);
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
-    // The other secrets are read once the layout of the message is known:
-    // a protected message needs neither the cipher key nor "ep" and "dp".
-    SecretBuffer key;
-    SecretBuffer password;
+    // The secrets known without asking make the markers of one scan; the
+    // others are asked for only when it finds nothing.
+    SecretBuffer protectedPassword = knownSecret(arguments.protectedPasswordFile, settings::kProtectedPassword);
+    const bool protectedPasswordExists = protectedPassword.size() != 0;
+    CompatibleSecrets compatible = knownCompatibleSecrets(arguments);
     SecretBuffer decryptPassword;
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
     extractor.SecretsFor = [&](TEncryptionFormat format) {
         if (format == TEncryptionFormat::Protected) {
-            decryptPassword = protectedPasswordFor(
-                arguments.decryptPasswordFile ? arguments.decryptPasswordFile : arguments.passwordFile, false);
-            refuseSpecialEqualTo(special, decryptPassword);
-            return TLayoutSecrets{{}, decryptPassword.view()};
+            // None is known: the protected marker needs one typed.
+            protectedPassword = protectedPasswordFor(std::nullopt, false);
+            return TLayoutSecrets{{{}, {}, special.view(), protectedPassword.view()}, {}};
         }
-        checkCompatibleInput(arguments, "the hidden message");
-        if (key.size() == 0) {
-            key = cipherKeyFor(arguments);
-            password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+        if (compatible.password.size() == 0) {
+            compatible.key = cipherKeyFor(arguments);
+            compatible.password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+            return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()}, {}};
         }
+        refuseCompatibleWithoutConsent(arguments, protectedPasswordExists);
         // One password file serves both; the stored decryption password only when none is given.
         decryptPassword =
             arguments.decryptPasswordFile || !arguments.passwordFile
                 ? secretFor(arguments.decryptPasswordFile, settings::kDecryptionPassword, "decryption password")
-                : SecretBuffer(password.view());
-        return TLayoutSecrets{{key.view(), password.view(), special.view()}, decryptPassword.view()};
+                : SecretBuffer(compatible.password.view());
+        return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()},
+                              decryptPassword.view()};
     };
-    // Secrets given in files cost nothing to read: with them the compatible
-    // marker joins the protected one, and the carrier is scanned once.
-    if (arguments.keyFile && arguments.passwordFile && !arguments.protectedFormat) {
-        key = cipherKeyFor(arguments);
-        password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
-    }
-    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    const THidingSecrets secrets{compatible.key.view(), compatible.password.view(), special.view(),
+                                 protectedPassword.view()};
     extractor.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
