@@ -47,14 +47,19 @@ void refuseWeakSpecialPassword(const Arguments& arguments, const SecretBuffer& s
 }
 
 // A secret that is known without asking: from `file` when one is given, else
-// the stored setting; empty when neither holds one.
+// the stored setting; empty when neither holds one. A store that does not
+// answer knows nothing: the command goes on with what it was given.
 SecretBuffer knownSecret(const std::optional<std::string>& file, std::string_view storedKey) {
     if (file) {
         return readSecretFile(*file);
     }
-    std::string stored = storedSettings().read(storedKey);
-    const WipeOnExit wipeStored(stored.data(), stored.size());
-    return stored == settings::kMissing ? SecretBuffer() : SecretBuffer(stored);
+    try {
+        std::string stored = storedSettings().read(storedKey);
+        const WipeOnExit wipeStored(stored.data(), stored.size());
+        return stored == settings::kMissing ? SecretBuffer() : SecretBuffer(stored);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
 }
 
 // The compatible format's secrets, when known without asking (--password-file
@@ -67,15 +72,27 @@ struct CompatibleSecrets {
 CompatibleSecrets knownCompatibleSecrets(const Arguments& arguments) {
     CompatibleSecrets known;
     known.password = knownSecret(arguments.passwordFile, settings::kEncryptionPassword);
-    if (known.password.size() != 0) {
+    if (known.password.size() == 0) {
+        return known;
+    }
+    try {
         known.key = cipherKeyFor(arguments);
+    } catch (const std::runtime_error&) {
+        // No key file, and no store to answer: the compatible marker cannot be made.
+        return {};
     }
     return known;
 }
 
-// Once a protected password exists, a compatible message, which anyone can
-// forge, is read only with the user's consent.
+// A compatible message, which anyone can forge, is refused under
+// --protected, and once a protected password exists it is read only with the
+// user's consent.
 void refuseCompatibleWithoutConsent(const Arguments& arguments, bool protectedPasswordExists) {
+    if (arguments.protectedFormat) {
+        throw std::runtime_error("the hidden message is not in the protected format, and --protected reads nothing "
+                                 "else; without --protected it would be read in the compatible format, where a "
+                                 "changed message or a wrong password cannot be detected");
+    }
     if (protectedPasswordExists && !arguments.compatibleFormat) {
         throw std::runtime_error(
             "the hidden message is in the compatible format, which cannot tell a forged or changed message or a "
@@ -136,8 +153,8 @@ void hideCommand(const Arguments& arguments) {
 void extractCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& output = arguments.operands[1];
-    if (arguments.protectedFormat) {
-        throw UsageError("extract recognises the format by itself; it takes no --protected");
+    if (arguments.protectedFormat && arguments.compatibleFormat) {
+        throw UsageError("--protected reads the protected format only, and --compatible allows the other; give one");
     }
     if (arguments.acceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only: a protected hidden "

@@ -15,10 +15,10 @@ class HidingOutput;
 // The secrets of one embedding or extraction.
 // A format whose secrets are left empty is neither written nor looked for.
 struct THidingSecrets {
-    std::string_view key;               // the cipher key
-    std::string_view password;          // the encryption password: the compatible marker's IV, and the lines' IV
-    std::string_view specialPassword;   // at least kMinSpecialPasswordLength characters
-    std::string_view protectedPassword; // the protected message's password, and with the special one its marker
+    std::string_view key{};               // the cipher key
+    std::string_view password{};          // the encryption password: the compatible marker's IV, and the lines' IV
+    std::string_view specialPassword{};   // at least kMinSpecialPasswordLength characters
+    std::string_view protectedPassword{}; // the protected message's password, and with the special one its marker
 };
 
 // The steps of an embedding or extraction, for a window to name as they come.

@@ -193,10 +193,8 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
     const bool compatibleGiven = !secrets.key.empty() && !secrets.password.empty();
     std::string compatibleMarker = compatibleMarkerOf(secrets);
     auto found = scan(protectedMarker, compatibleMarker);
-    TLayoutSecrets protectedAsked;
     if (!found && protectedMarker.empty()) {
-        protectedAsked = secretsFor(TEncryptionFormat::Protected);
-        protectedPassword = protectedAsked.secrets.protectedPassword;
+        protectedPassword = secretsFor(TEncryptionFormat::Protected).secrets.protectedPassword;
         protectedMarker = protectedMarkerOf(protectedPassword);
         found = scan(protectedMarker, {});
     }

@@ -27,7 +27,7 @@ protected:
     void SetUp() override {
         writeFile(m_folder / "password", "pw");
         writeFile(m_folder / "wrong", "not the pw");
-        writeFile(m_folder / "special", "special password");
+        writeFile(m_folder / "special", "quartz-Heron lullaby 93");
     }
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
     test::ProcessResult cli(std::vector<std::string> arguments, const std::string& input = {},
@@ -64,10 +64,11 @@ TEST_F(CliProtected, FilesTextsAndHiddenMessagesRoundTripAtTheChunkEdges) {
     for (const std::size_t size : {std::size_t{0}, kChunk, kChunk + 1}) {
         const std::string hidden = test::randomBytes(size, 7);
         writeFile(m_folder / "embed", hidden);
-        const auto hide = cli(
-            {"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("out")});
+        const auto hide = cli({"hide", "--protected", "--protected-password-file", path("password"), "--special-file",
+                               path("special"), path("carrier"), path("embed"), path("out")});
         ASSERT_EQ(hide.exitStatus, 0) << hide.standardError;
-        const auto back = cli({"extract", "--special-file", path("special"), path("out"), "-"});
+        const auto back = cli({"extract", "--protected-password-file", path("password"), "--special-file",
+                               path("special"), path("out"), "-"});
         EXPECT_EQ(back.exitStatus, 0) << back.standardError;
         EXPECT_EQ(back.standardOutput, hidden);
     }
@@ -140,13 +141,15 @@ TEST_F(CliProtected, AChangedTextOrHiddenMessageIsRefused) {
 
     writeFile(m_folder / "carrier", "carrier");
     writeFile(m_folder / "embed", "hidden");
-    ASSERT_EQ(
-        cli({"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("out")})
-            .exitStatus,
-        0);
-    const auto extract = cli({"extract", "--special-file", path("special"), path("out"), "-"}, {}, "wrong");
+    ASSERT_EQ(cli({"hide", "--protected", "--protected-password-file", path("password"), "--special-file",
+                   path("special"), path("carrier"), path("embed"), path("out")})
+                  .exitStatus,
+              0);
+    // The protected password makes the marker too: with another one there is no message to be found.
+    const auto extract = cli(
+        {"extract", "--protected-password-file", path("wrong"), "--special-file", path("special"), path("out"), "-"});
     EXPECT_EQ(extract.exitStatus, 1);
-    EXPECT_THAT(extract.standardError, HasSubstr("Wrong password, or the file was changed."));
+    EXPECT_THAT(extract.standardError, HasSubstr("No hidden message found in"));
     EXPECT_EQ(extract.standardOutput, "");
 }
 
@@ -278,7 +281,6 @@ TEST_F(CliProtected, FormatOptionsBelongToTheirCommands) {
     for (const auto& arguments :
          std::vector<std::vector<std::string>>{{"decrypt-file", "--protected", "--compatible", "a", "b"},
                                                {"encrypt-file", "--compatible", "a", "b"},
-                                               {"extract", "--compatible", "a", "b"},
                                                {"settings", "--protected", "list"}}) {
         EXPECT_EQ(cli(arguments).exitStatus, 2) << arguments[0];
     }
@@ -383,20 +385,19 @@ TEST_F(CliProtected, ProtectedHidingNeedsNoCipherKey) {
     const std::vector<std::string> noSecretStore = {"DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"};
     const std::string passwordFile = path("password");
     const auto hide = runProcess(VELLOQUIN_CLI_PATH,
-                                 {"hide", "--protected", "--password-file", passwordFile, "--special-file",
+                                 {"hide", "--protected", "--protected-password-file", passwordFile, "--special-file",
                                   path("special"), path("carrier"), path("embed"), path("out")},
                                  {}, noSecretStore);
     ASSERT_EQ(hide.exitStatus, 0) << hide.standardError;
-    const auto extract =
-        runProcess(VELLOQUIN_CLI_PATH,
-                   {"extract", "--password-file", passwordFile, "--special-file", path("special"), path("out"), "-"},
-                   {}, noSecretStore);
+    const auto extract = runProcess(
+        VELLOQUIN_CLI_PATH,
+        {"extract", "--protected-password-file", passwordFile, "--special-file", path("special"), path("out"), "-"}, {},
+        noSecretStore);
     EXPECT_EQ(extract.exitStatus, 0) << extract.standardError;
     EXPECT_EQ(extract.standardOutput, "hidden");
 
-    const auto same =
-        cli({"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("refused")},
-            {}, "special");
+    const auto same = cli({"hide", "--protected", "--protected-password-file", path("special"), "--special-file",
+                           path("special"), path("carrier"), path("embed"), path("refused")});
     EXPECT_EQ(same.exitStatus, 1);
     EXPECT_THAT(same.standardError, HasSubstr("the special password is the same as the protected password"));
     EXPECT_FALSE(std::filesystem::exists(m_folder / "refused"));
