@@ -3,6 +3,7 @@
 
 #include "CarrierExtractor.h"
 #include "CommandSecrets.h"
+#include "HidingErrors.h"
 #include "PasswordStrength.h"
 #include "SecretInput.h"
 #include "SecureWipe.h"
@@ -11,8 +12,10 @@
 #include "StoredSettings.h"
 #include "TerminalProgress.h"
 
+#include <fcntl.h>
 #include <iostream>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace velloquin::cli {
 
@@ -104,6 +107,16 @@ void refuseCompatibleWithoutConsent(const Arguments& arguments, bool protectedPa
     }
 }
 
+// Whether a password can be asked for: the process has a controlling terminal.
+bool canPrompt() {
+    const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+        return false;
+    }
+    ::close(terminal);
+    return true;
+}
+
 } // namespace
 
 void hideCommand(const Arguments& arguments) {
@@ -170,9 +183,14 @@ void extractCommand(const Arguments& arguments) {
     SecretBuffer decryptPassword;
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
+    bool protectedLeftOut = false;
     extractor.SecretsFor = [&](TEncryptionFormat format) {
         if (format == TEncryptionFormat::Protected) {
-            // None is known: the protected marker needs one typed.
+            // None is known: the protected marker needs one typed, where one can be.
+            if (!canPrompt()) {
+                protectedLeftOut = true;
+                return TLayoutSecrets{};
+            }
             protectedPassword = protectedPasswordFor(std::nullopt, false);
             return TLayoutSecrets{{{}, {}, special.view(), protectedPassword.view()}, {}};
         }
@@ -195,11 +213,20 @@ void extractCommand(const Arguments& arguments) {
     extractor.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
-    if (isStandardOutput(output)) {
-        TStandardOutputSink sink;
-        extractor.Extract(carrier, sink, secrets, {});
-    } else {
-        extractor.Extract(carrier, output, secrets, {});
+    try {
+        if (isStandardOutput(output)) {
+            TStandardOutputSink sink;
+            extractor.Extract(carrier, sink, secrets, {});
+        } else {
+            extractor.Extract(carrier, output, secrets, {});
+        }
+    } catch (const EMessageNotFound& error) {
+        if (!protectedLeftOut) {
+            throw;
+        }
+        throw EMessageNotFound(std::string(error.what()) +
+                               " A protected message is found only with its protected password: give it with "
+                               "--protected-password-file FILE.");
     }
 }
 

@@ -135,8 +135,9 @@ TEST_F(CliHidingTest, RefusalsWriteNothing) {
                                      {"extract", "--password-file", path("pw"), "--special-file", path("other special"),
                                       "--key-file", path("key"), path("carrier"), path("back")});
     EXPECT_EQ(notFound.exitStatus, 1);
-    EXPECT_EQ(notFound.standardError,
-              "velloquin-cli: No hidden message found in " + path("carrier") + " with this special password.\n");
+    EXPECT_EQ(notFound.standardError, "velloquin-cli: No hidden message found in " + path("carrier") +
+                                          " with this special password. A protected message is found only with its "
+                                          "protected password: give it with --protected-password-file FILE.\n");
     EXPECT_EQ(readFile(m_folder / "back"), "previous");
 
     const auto sameFile = cli({"hide", path("carrier"), "-", path("carrier")}, "text");
@@ -157,16 +158,22 @@ TEST_F(CliHidingTest, AMessageOfTheOtherFormatUnderTheSameSpecialPasswordIsRefus
     struct Case {
         const char* name;
         bool olderProtected;
-        bool known_from_store;
+        bool knownFromStore;
     };
     for (const Case& c : {Case{"compatible, then protected; options", false, false},
                           Case{"protected, then compatible; options", true, false},
                           Case{"compatible, then protected; store", false, true},
                           Case{"protected, then compatible; store", true, true}}) {
         SCOPED_TRACE(c.name);
-        const std::vector<std::string> compatibleSecrets = {"--password-file", path("pw"), "--key-file", path("key")};
+        // The store has no cipher key: the built-in one serves both hidings there.
+        std::vector<std::string> compatibleSecrets = {"--password-file", path("pw")};
+        if (!c.knownFromStore) {
+            compatibleSecrets.insert(compatibleSecrets.end(), {"--key-file", path("key")});
+        }
+        const std::string once = std::string(c.name) + " once";
+        const std::string twice = std::string(c.name) + " twice";
         const std::vector<std::string> protectedSecrets = {"--protected-password-file", path("pp")};
-        if (c.known_from_store) {
+        if (c.knownFromStore) {
             const auto stored = runProcess(VELLOQUIN_CLI_PATH, {"settings", "set", c.olderProtected ? "pp" : "ep"},
                                            readFile(m_folder / (c.olderProtected ? "pp" : "pw")));
             ASSERT_EQ(stored.exitStatus, 0) << stored.standardError;
@@ -178,7 +185,7 @@ TEST_F(CliHidingTest, AMessageOfTheOtherFormatUnderTheSameSpecialPasswordIsRefus
         if (c.olderProtected) {
             older.push_back("--protected");
         }
-        older.insert(older.end(), {path("carrier"), "-", path("once")});
+        older.insert(older.end(), {path("carrier"), "-", path(once)});
         ASSERT_EQ(runProcess(VELLOQUIN_CLI_PATH, older, "the older message").exitStatus, 0);
 
         // The newer one, with its own secrets given and the older format's
@@ -186,18 +193,18 @@ TEST_F(CliHidingTest, AMessageOfTheOtherFormatUnderTheSameSpecialPasswordIsRefus
         std::vector<std::string> newer = {"hide", "--special-file", path("strong special")};
         const auto& newerSecrets = c.olderProtected ? compatibleSecrets : protectedSecrets;
         newer.insert(newer.end(), newerSecrets.begin(), newerSecrets.end());
-        if (!c.known_from_store) {
+        if (!c.knownFromStore) {
             newer.insert(newer.end(), olderSecrets.begin(), olderSecrets.end());
         }
         if (!c.olderProtected) {
             newer.push_back("--protected");
         }
-        newer.insert(newer.end(), {path("once"), "-", path("twice")});
+        newer.insert(newer.end(), {path(once), "-", path(twice)});
         const auto refused = runProcess(VELLOQUIN_CLI_PATH, newer, "the newer message");
         EXPECT_EQ(refused.exitStatus, 1);
         EXPECT_THAT(refused.standardError,
                     HasSubstr("This carrier already holds a message hidden with this special password."));
-        EXPECT_FALSE(std::filesystem::exists(m_folder / "twice"));
+        EXPECT_FALSE(std::filesystem::exists(m_folder / twice));
     }
 }
 
