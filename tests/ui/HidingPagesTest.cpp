@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
 #include <algorithm>
 #include <fcntl.h>
@@ -437,8 +438,8 @@ void HidingPagesTest::aMessageOfTheOtherFormatIsRefused() {
     WindowFixture& f = *m_fixture;
     f.setSetting(settings::kProtectedPassword, QStringLiteral("Tundra sextant 58"));
     hideInWindow(older, QStringLiteral("carrier.png"), QStringLiteral("once.png"), QStringLiteral("older"));
-    QCOMPARE(f.status(), QStringLiteral("Processing complete..."));
-    f.dialogs.clear();
+    QCOMPARE(f.dialogs.texts(), QStringList());
+    QVERIFY(QFile::exists(f.workPath(QStringLiteral("once.png"))));
     hideInWindow(newer, QStringLiteral("once.png"), QStringLiteral("twice.png"), QStringLiteral("newer"));
     QCOMPARE(f.dialogs.texts(),
              QStringList{QStringLiteral("This carrier already holds a message hidden with this special password.")});
@@ -506,7 +507,7 @@ void HidingPagesTest::theSpecialPasswordMayBeTheProtectedOneWhenExtracting() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     waitForJob();
-    QCOMPARE(f.dialogs.texts().size(), 1);
+    QVERIFY2(f.dialogs.texts().size() == 1, qPrintable(f.dialogs.texts().join(u'|') + u'|' + f.status()));
     QVERIFY(f.dialogs.texts().front().startsWith(QStringLiteral("The hidden message is in the compatible format")));
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("hidden before"));
 }
@@ -541,15 +542,19 @@ void HidingPagesTest::extractionWritesToAPipeOrADeviceOnlyWhatVerified() {
         reader = ::open(QFile::encodeName(outputPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
         QVERIFY(reader >= 0);
     }
-    const QString temporaryFolder = QDir::tempPath();
-    const QStringList temporaryBefore = QDir(temporaryFolder).entryList(QDir::Files | QDir::Hidden);
+    // A temporary folder of this test's own, where any spooled output would show.
+    QTemporaryDir temporaryFolder;
+    QVERIFY(temporaryFolder.isValid());
+    const QByteArray temporaryBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
     f.dialogs.clear();
     f.editor()->clear();
     fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
     f.field(QStringLiteral("txtOPextract"))->setText(outputPath);
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
-    QCOMPARE(QDir(temporaryFolder).entryList(QDir::Files | QDir::Hidden), temporaryBefore);
+    qputenv("TMPDIR", temporaryBefore);
+    QCOMPARE(QDir(temporaryFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     if (damaged) {
         QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the file was changed.")});
     } else {

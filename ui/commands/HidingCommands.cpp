@@ -312,7 +312,11 @@ void THidingCommands::startExtraction(bool compatibleAccepted, std::shared_ptr<c
         [progressBar](std::uint64_t done, std::uint64_t) { progressBar->setPosition(done); },
         [this, needsConsent, notFound, compatibleAccepted, ownPassword, protectedStored](const QString&) {
             if (*needsConsent) {
-                if (m_crypt.confirmCompatibleInput(QStringLiteral("The hidden message"))) {
+                // Asked whatever the preferred format: a protected password exists, or new encryptions are protected.
+                if (m_context.dialogs->confirmBox(m_context.window,
+                                                  QStringLiteral("The hidden message is in the compatible format: a "
+                                                                 "changed file or a wrong password cannot be "
+                                                                 "detected. Decrypt it anyway?"))) {
                     startExtraction(true, ownPassword);
                 } else {
                     m_context.statusPane->setText(QStringLiteral("Nothing was extracted..."));
