@@ -232,7 +232,7 @@ std::shared_ptr<const SecretBuffer> THidingCommands::askMessagePassword(bool pro
     return secret;
 }
 
-void THidingCommands::startExtraction(bool compatibleAccepted, std::shared_ptr<const SecretBuffer> ownPassword) {
+void THidingCommands::startExtraction(bool compatibleAccepted, const std::shared_ptr<const SecretBuffer>& ownPassword) {
     const QString specialPassword = m_extractPage->specialPasswordField()->text();
     if (!checkSpecialPassword(specialPassword)) {
         return;
@@ -317,7 +317,8 @@ void THidingCommands::startExtraction(bool compatibleAccepted, std::shared_ptr<c
                                                   QStringLiteral("The hidden message is in the compatible format: a "
                                                                  "changed file or a wrong password cannot be "
                                                                  "detected. Decrypt it anyway?"))) {
-                    startExtraction(true, ownPassword);
+                    // A copy: the next job replaces this one, and this handler with it.
+                    startExtraction(true, std::shared_ptr<const SecretBuffer>(ownPassword));
                 } else {
                     m_context.statusPane->setText(QStringLiteral("Nothing was extracted..."));
                 }

@@ -36,7 +36,7 @@ private:
     std::shared_ptr<const SecretBuffer> askMessagePassword(bool protectedPasswordStored);
     // `compatibleAccepted`: the user agreed to read a compatible message.
     // `ownPassword`: the message's own protected password, in place of "pp".
-    void startExtraction(bool compatibleAccepted, std::shared_ptr<const SecretBuffer> ownPassword);
+    void startExtraction(bool compatibleAccepted, const std::shared_ptr<const SecretBuffer>& ownPassword);
     void showExtractedMessage(const QString& outputPath, std::uint64_t size, TEncryptionFormat format);
 
     TWindowContext m_context;
