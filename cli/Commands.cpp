@@ -335,18 +335,24 @@ const std::vector<Command>& commands() {
          "Whatever EMBED holds, text or not, extract gives the same bytes back. OUTPUT\n"
          "appears only when it is complete; it cannot be CARRIER or EMBED. A CARRIER\n"
          "that holds a message under the same special password, in either format, is\n"
-         "refused. Standard input is encrypted as it is read, in flat memory. With\n"
-         "--protected the marker comes from the special password alone and the message\n"
-         "is in the protected format under the password: after the marker nothing is\n"
-         "in clear, its length is masked, and it always takes the default cost.\n",
+         "refused whenever that format's secrets are given or stored. Standard input\n"
+         "is encrypted as it is read, in flat memory. With --protected the marker comes\n"
+         "from the special password and the protected password together, the message\n"
+         "is in the protected format under the protected password (after the marker\n"
+         "nothing is in clear, its length is masked, and it takes the hidden layout's\n"
+         "fixed cost), and a special password that is easy to guess is refused unless\n"
+         "--allow-weak-password is given.\n",
          kHideOptions, 3, 3, hideCommand},
         {"extract", "extract [OPTIONS] CARRIER OUTPUT",
          "Finds the marker of the special password in CARRIER and writes the message\n"
-         "hidden after it to OUTPUT (- for standard output), decrypted under the\n"
-         "decryption password; one scan finds the marker of either format. All or\n"
-         "nothing: when no message is found, or it does not decrypt or verify, nothing\n"
-         "is written. To standard output the message is decrypted once with nothing\n"
-         "written, then again as it is sent, never held whole.\n",
+         "hidden after it to OUTPUT (- for standard output), decrypted; one scan looks\n"
+         "for the markers of the secrets given or stored, the others are asked for only\n"
+         "when it finds none. A protected message is found only with the protected\n"
+         "password it was hidden with. Once a protected password exists, a compatible\n"
+         "message is read only with --compatible. All or nothing: when no message is\n"
+         "found, or it does not decrypt or verify, nothing is written. To standard\n"
+         "output, a pipe or a device the message is decrypted once with nothing\n"
+         "written, then again as it is sent, never held whole nor put on the disk.\n",
          kExtractOptions, 2, 2, extractCommand},
         {"settings", "settings get KEY | set KEY | list",
          "Reads and stores the settings the window uses. 'get' prints a value (n/a when\n"

@@ -3,12 +3,17 @@
 
 #include "CarrierExtractor.h"
 #include "CommandSecrets.h"
+#include "HidingErrors.h"
+#include "SecretInput.h"
+#include "SecureWipe.h"
 #include "SettingsKeys.h"
 #include "StandardOutputSink.h"
+#include "StoredSettings.h"
 #include "TerminalProgress.h"
 
-#include <iostream>
+#include <fcntl.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace velloquin::cli {
 
@@ -19,12 +24,60 @@ bool isStandardOutput(const std::string& path) {
 }
 
 // The special password makes the marker that anyone holding the carrier can
-// test guesses against cheaply; it must not also be the message's password.
+// test guesses against; it must not also be the message's password.
 void refuseSpecialEqualTo(const SecretBuffer& special, const SecretBuffer& password) {
     if (special.view() == password.view()) {
         throw std::runtime_error("the special password is the same as the protected password; choose another, "
                                  "since the marker it makes lets a guess at it be tested quickly");
     }
+}
+
+// A secret that is known without asking: from `file` when one is given, else
+// the stored setting; empty when neither holds one. A store that does not
+// answer knows nothing: the command goes on with what it was given.
+SecretBuffer knownSecret(const std::optional<std::string>& file, std::string_view storedKey) {
+    if (file) {
+        return readSecretFile(*file);
+    }
+    try {
+        std::string stored = storedSettings().read(storedKey);
+        const WipeOnExit wipeStored(stored.data(), stored.size());
+        return stored == settings::kMissing ? SecretBuffer() : SecretBuffer(stored);
+    } catch (const std::runtime_error&) {
+        return {};
+    }
+}
+
+// The compatible format's secrets, when known without asking (--password-file
+// or the stored "ep"): with them, the compatible marker is looked for too.
+struct CompatibleSecrets {
+    SecretBuffer key;
+    SecretBuffer password;
+};
+
+CompatibleSecrets knownCompatibleSecrets(const Arguments& arguments) {
+    CompatibleSecrets known;
+    known.password = knownSecret(arguments.passwordFile, settings::kEncryptionPassword);
+    if (known.password.size() == 0) {
+        return known;
+    }
+    try {
+        known.key = cipherKeyFor(arguments);
+    } catch (const std::runtime_error&) {
+        // No key file, and no store to answer: the compatible marker cannot be made.
+        return {};
+    }
+    return known;
+}
+
+// Whether a password can be asked for: the process has a controlling terminal.
+bool canPrompt() {
+    const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (terminal < 0) {
+        return false;
+    }
+    ::close(terminal);
+    return true;
 }
 
 } // namespace
@@ -34,22 +87,36 @@ void hideCommand(const Arguments& arguments) {
     const std::string& embed = arguments.operands[1];
     const std::string& output = arguments.operands[2];
     if (arguments.compatibleFormat) {
-        throw UsageError("--compatible is an option of decrypt-file only");
+        throw UsageError("--compatible is an option of decrypt-file, decrypt-text and extract only");
     }
     if (arguments.acceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only");
     }
     refuseTwoReadersOfStandardInput(arguments, embed == "-");
-    // The protected layout needs neither the cipher key nor the compatible format's password.
-    const SecretBuffer key = arguments.protectedFormat ? SecretBuffer() : cipherKeyFor(arguments);
-    const SecretBuffer password = arguments.protectedFormat
-                                      ? protectedPasswordFor(arguments, PasswordUse::Encryption)
-                                      : secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
+    // Each format's secrets: those the message needs, asked for if need be,
+    // and those of the other format where they are known without asking, so
+    // that a message of either format under this special password is found
+    // and the carrier refused.
+    CompatibleSecrets compatible;
+    SecretBuffer protectedPassword;
+    if (arguments.protectedFormat) {
+        protectedPassword = protectedPasswordFor(arguments, PasswordUse::Encryption);
+        compatible = knownCompatibleSecrets(arguments);
+    } else {
+        compatible.key = cipherKeyFor(arguments);
+        compatible.password = compatiblePasswordFor(arguments, settings::kEncryptionPassword);
+        protectedPassword = knownSecret(arguments.protectedPasswordFile, settings::kProtectedPassword);
+    }
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
     if (arguments.protectedFormat) {
-        refuseSpecialEqualTo(special, password);
+        refuseSpecialEqualTo(special, protectedPassword);
+        // One Argon2id run tests a guess at the special password against
+        // every carrier hidden with the same protected password.
+        const std::string_view otherSecrets[] = {protectedPassword.view(), compatible.password.view()};
+        requireStrongPassword(arguments, special.view(), "the special password", otherSecrets);
     }
-    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    const THidingSecrets secrets{compatible.key.view(), compatible.password.view(), special.view(),
+                                 protectedPassword.view()};
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierEmbedder embedder;
     embedder.Format = arguments.protectedFormat ? TEncryptionFormat::Protected : TEncryptionFormat::Compatible;
@@ -65,55 +132,66 @@ void hideCommand(const Arguments& arguments) {
 void extractCommand(const Arguments& arguments) {
     const std::string& carrier = arguments.operands[0];
     const std::string& output = arguments.operands[1];
-    if (arguments.compatibleFormat) {
-        throw UsageError("extract recognises the format by itself; it takes no --compatible");
+    if (arguments.protectedFormat && arguments.compatibleFormat) {
+        throw UsageError("--protected reads the protected format only, and --compatible allows the other; give one");
     }
     if (arguments.acceptCost) {
         throw UsageError("--accept-cost is an option of decrypt-file and decrypt-text only: a protected hidden "
-                         "message always takes the default cost");
+                         "message always takes the same cost");
     }
     refuseTwoReadersOfStandardInput(arguments, false);
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
-    // The other secrets are read once the layout of the message is known:
-    // a protected message needs neither the cipher key nor "ep" and "dp".
-    SecretBuffer key;
-    SecretBuffer password;
+    // The secrets known without asking make the markers of one scan; the
+    // others are asked for only when it finds nothing.
+    SecretBuffer protectedPassword = knownSecret(arguments.protectedPasswordFile, settings::kProtectedPassword);
+    CompatibleSecrets compatible = knownCompatibleSecrets(arguments);
     SecretBuffer decryptPassword;
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
+    bool protectedLeftOut = false;
     extractor.SecretsFor = [&](TEncryptionFormat format) {
         if (format == TEncryptionFormat::Protected) {
-            decryptPassword = protectedPasswordFor(arguments, PasswordUse::Decryption);
-            refuseSpecialEqualTo(special, decryptPassword);
-            return TLayoutSecrets{{}, decryptPassword.view()};
+            // None is known: the protected marker needs one typed, where one can be.
+            if (!canPrompt()) {
+                protectedLeftOut = true;
+                return TLayoutSecrets{};
+            }
+            protectedPassword = protectedPasswordFor(arguments, PasswordUse::Decryption);
+            return TLayoutSecrets{{{}, {}, special.view(), protectedPassword.view()}, {}};
+        }
+        if (compatible.password.size() == 0) {
+            compatible.key = cipherKeyFor(arguments);
+            compatible.password = compatiblePasswordFor(arguments, settings::kEncryptionPassword);
+            return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()}, {}};
         }
         checkCompatibleInput(arguments, "the hidden message");
-        if (key.size() == 0) {
-            key = cipherKeyFor(arguments);
-            password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
-        }
         // One password file serves both; the stored decryption password only when none is given.
         decryptPassword =
             arguments.decryptPasswordFile || !arguments.passwordFile
                 ? secretFor(arguments.decryptPasswordFile, settings::kDecryptionPassword, "decryption password")
-                : SecretBuffer(password.view());
-        return TLayoutSecrets{{key.view(), password.view(), special.view()}, decryptPassword.view()};
+                : SecretBuffer(compatible.password.view());
+        return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()},
+                              decryptPassword.view()};
     };
-    // Secrets given in files cost nothing to read: with them the compatible
-    // marker joins the protected one, and the carrier is scanned once.
-    if (arguments.keyFile && arguments.passwordFile && !arguments.protectedFormat) {
-        key = cipherKeyFor(arguments);
-        password = secretFor(arguments.passwordFile, settings::kEncryptionPassword, "password");
-    }
-    const THidingSecrets secrets{key.view(), password.view(), special.view()};
+    const THidingSecrets secrets{compatible.key.view(), compatible.password.view(), special.view(),
+                                 protectedPassword.view()};
     extractor.OnProgress = [&progress](std::uint64_t done, std::uint64_t total) {
         return progress(done, total);
     };
-    if (isStandardOutput(output)) {
-        TStandardOutputSink sink;
-        extractor.Extract(carrier, sink, secrets, {});
-    } else {
-        extractor.Extract(carrier, output, secrets, {});
+    try {
+        if (isStandardOutput(output)) {
+            TStandardOutputSink sink;
+            extractor.Extract(carrier, sink, secrets, {});
+        } else {
+            extractor.Extract(carrier, output, secrets, {});
+        }
+    } catch (const EMessageNotFound& error) {
+        if (!protectedLeftOut) {
+            throw;
+        }
+        throw EMessageNotFound(std::string(error.what()) +
+                               " A protected message is found only with its protected password: give it with "
+                               "--protected-password-file FILE.");
     }
 }
 

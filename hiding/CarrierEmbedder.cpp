@@ -87,13 +87,18 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
     const std::uint64_t total = 2 * carrier.size() + hiddenSize;
     // Extraction takes the first marker of either format under this special
     // password, so a message behind either one would hide the new message.
-    // The compatible marker needs the cipher key and the password: a
-    // protected hiding given neither looks for the protected marker alone.
-    const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
+    // Each marker needs its format's secrets: one whose secrets are not
+    // given is not looked for.
+    const bool isProtected = Format == TEncryptionFormat::Protected;
+    if (isProtected && secrets.protectedPassword.empty()) {
+        throw EHidingError("A protected message needs a protected password.");
+    }
+    const std::string protectedMarker =
+        secrets.protectedPassword.empty() ? std::string()
+                                          : ProtectedCarrierMarker(secrets.specialPassword, secrets.protectedPassword);
     TTwofish cipher;
-    const bool compatibleNeeded = Format == TEncryptionFormat::Compatible;
     const std::string compatibleMarker =
-        compatibleNeeded || (!secrets.key.empty() && !secrets.password.empty())
+        !isProtected || (!secrets.key.empty() && !secrets.password.empty())
             ? CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword)
             : std::string();
     TCarrierExtractor scan;
@@ -101,10 +106,13 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
         report(scanned, total);
         return true;
     };
-    if (scan.FindMarkers(carrier, MarkerSearch(protectedMarker, compatibleMarker))) {
+    const bool found = protectedMarker.empty()
+                           ? scan.FindMarkers(carrier, MarkerSearch(compatibleMarker)).has_value()
+                           : scan.FindMarkers(carrier, MarkerSearch(protectedMarker, compatibleMarker)).has_value();
+    if (found) {
         throw EHidingError("This carrier already holds a message hidden with this special password.");
     }
-    const std::string& marker = Format == TEncryptionFormat::Protected ? protectedMarker : compatibleMarker;
+    const std::string& marker = isProtected ? protectedMarker : compatibleMarker;
 
     HidingOutput output(outputPath);
     std::uint64_t done = carrier.size();
@@ -124,7 +132,7 @@ void TCarrierEmbedder::hide(const std::string& carrierPath, std::uint64_t hidden
         done += bytes;
         report(done, std::max(done, total));
     };
-    if (Format == TEncryptionFormat::Protected) {
+    if (isProtected) {
         writeProtected(output, feedHidden, secrets, advance);
     } else {
         writeCompatible(output, feedHidden, secrets, advance);
@@ -160,10 +168,12 @@ void TCarrierEmbedder::writeProtected(HidingOutput& output, const Feed& feedHidd
     // embed file read from a pipe has no size beforehand.
     const std::uint64_t lengthAt = output.size();
     output.write(std::string(kProtectedLengthSize, '\0'));
-    ProtectedWriter writer(secrets.password, protected_format::StreamUse::HiddenMessage,
-                           [&](std::span<const std::uint8_t> bytes) {
-                               output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
-                           });
+    ProtectedWriter writer(
+        secrets.protectedPassword, protected_format::StreamUse::HiddenMessage,
+        [&](std::span<const std::uint8_t> bytes) {
+            output.write({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+        },
+        protected_format::kHiddenMessageCost);
     feedHidden([&](std::string_view piece) {
         writer.write({reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()});
         advance(piece.size());

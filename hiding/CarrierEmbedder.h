@@ -13,10 +13,12 @@ namespace velloquin {
 class HidingOutput;
 
 // The secrets of one embedding or extraction.
+// A format whose secrets are left empty is neither written nor looked for.
 struct THidingSecrets {
-    std::string_view key;             // the cipher key
-    std::string_view password;        // the encryption password: the marker's IV, and the lines' IV when hiding
-    std::string_view specialPassword; // at least kMinSpecialPasswordLength characters
+    std::string_view key{};               // the cipher key
+    std::string_view password{};          // the encryption password: the compatible marker's IV, and the lines' IV
+    std::string_view specialPassword{};   // at least kMinSpecialPasswordLength characters
+    std::string_view protectedPassword{}; // the protected message's password, and with the special one its marker
 };
 
 // The steps of an embedding or extraction, for a window to name as they come.
@@ -37,8 +39,10 @@ enum class THidingStep {
 // line, the last one included, is followed by CR LF, so extraction gives back
 // exactly the bytes hidden, whatever they are.
 //
-// A carrier that already holds a message under the same marker is refused:
-// the second message would run into the first.
+// A carrier that already holds a message under the same special password is
+// refused, in either format whose secrets are given: extraction would find the
+// old message first. A message of a format whose secrets are not given cannot
+// be seen, and so cannot be refused.
 class TCarrierEmbedder {
 public:
     // Called now and then with the bytes read so far (carrier and hidden
@@ -47,10 +51,10 @@ public:
     std::function<bool(std::uint64_t done, std::uint64_t total)> OnProgress;
     // Called as each step begins; may be left empty.
     std::function<void(THidingStep step)> OnStep;
-    // Protected: the marker comes from the special password alone, and the
-    // message is in the protected format under the encryption password, with
-    // its masked length before it and nothing else in clear (docs/formats.md).
-    // The cipher key plays no part.
+    // Protected: the marker comes from the special and the protected
+    // password together, and the message is in the protected format under the
+    // protected password, with its masked length before it and nothing else
+    // in clear (docs/formats.md). The cipher key plays no part.
     TEncryptionFormat Format = TEncryptionFormat::Compatible;
 
     // Hides the bytes of the file `embedPath`.

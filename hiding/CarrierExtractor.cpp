@@ -4,6 +4,7 @@
 #include "CarrierFiles.h"
 #include "CarrierMarker.h"
 #include "CipherErrors.h"
+#include "FileWriting.h"
 #include "HiddenLines.h"
 #include "HidingErrors.h"
 #include "HidingOutput.h"
@@ -15,7 +16,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace velloquin {
 
@@ -38,6 +41,50 @@ private:
     }
     std::string m_path;
     std::optional<HidingOutput> m_output;
+};
+
+// Standard output, a pipe or a device: what went out cannot be taken back,
+// so the extractor decrypts the whole message once with nothing written
+// before it writes it here, and no byte of it is put on the disk on the way.
+class InPlaceSink : public THidingSink {
+public:
+    explicit InPlaceSink(std::string path) : m_path(std::move(path)) {}
+    ~InPlaceSink() override {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    InPlaceSink(const InPlaceSink&) = delete;
+    InPlaceSink& operator=(const InPlaceSink&) = delete;
+
+    void write(std::string_view bytes) override {
+        // Opened only now: a pipe's open waits for its reader, and a
+        // message that does not decrypt never opens it.
+        if (m_fd < 0) {
+            m_fd = openInPlace(m_path);
+            if (m_fd < 0) {
+                throw EHidingError("Cannot create the output file " + m_path + ": " + std::strerror(errno));
+            }
+        }
+        if (!writeAll(m_fd, bytes.data(), bytes.size())) {
+            throw EHidingError("Cannot write the output file " + m_path + ": " + std::strerror(errno));
+        }
+    }
+    void commit() override {
+        if (m_fd < 0) {
+            write({});
+        }
+        const int fd = m_fd;
+        m_fd = -1;
+        if (::close(fd) != 0 && errno != EINTR) {
+            throw EHidingError("Cannot write the output file " + m_path + ": " + std::strerror(errno));
+        }
+    }
+    bool writesThrough() const override { return true; }
+
+private:
+    std::string m_path;
+    int m_fd = -1;
 };
 
 // Takes a message's bytes to check that they all decrypt, and drops them.
@@ -97,6 +144,10 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, const s
     if (HidingInput(carrierPath, "carrier", HidingInput::Kind::RegularFile).isSameFileAs(outputPath)) {
         throw EHidingError("The output file " + outputPath + " is the carrier file; choose another output file");
     }
+    if (isWrittenInPlace(outputPath)) {
+        InPlaceSink sink(outputPath);
+        return Extract(carrierPath, sink, secrets, decryptPassword, costLimit);
+    }
     OutputFileSink sink(outputPath);
     return Extract(carrierPath, sink, secrets, decryptPassword, costLimit);
 }
@@ -108,49 +159,66 @@ std::uint64_t TCarrierExtractor::Extract(const std::string& carrierPath, THiding
         throw EHidingError("Sorry, the length of the Special Password needs to be at least 10 characters.");
     }
     HidingInput carrier(carrierPath, "carrier", HidingInput::Kind::RegularFile);
-    // One scan for both formats' markers, so that the carrier is read once
-    // and the progress only grows.
-    const std::string protectedMarker = ProtectedCarrierMarker(secrets.specialPassword);
     const auto secretsFor = [&](TEncryptionFormat format) {
         return SecretsFor ? SecretsFor(format) : TLayoutSecrets{secrets, decryptPassword};
     };
-    // The compatible marker needs the cipher key and the password. Given up
-    // front, it joins the protected one in a single scan; otherwise they are
-    // asked for only when the carrier holds no protected message, and the
-    // carrier is scanned once more for the compatible marker alone.
+    const auto protectedMarkerOf = [&](std::string_view protectedPassword) {
+        return protectedPassword.empty() ? std::string()
+                                         : ProtectedCarrierMarker(secrets.specialPassword, protectedPassword);
+    };
     TTwofish cipher;
-    const bool compatibleKnown = !secrets.key.empty() && !secrets.password.empty();
-    std::string marker =
-        compatibleKnown ? CarrierMarker(cipher, secrets.key, secrets.password, secrets.specialPassword) : std::string();
-    auto found = FindMarkers(carrier, MarkerSearch(protectedMarker, marker));
-    if (found && found->marker == 0) {
-        const TLayoutSecrets chosen = secretsFor(TEncryptionFormat::Protected);
-        return extractProtected(carrier, found->offset + protectedMarker.size(), output, chosen.decryptPassword,
-                                costLimit);
+    const auto compatibleMarkerOf = [&](const THidingSecrets& given) {
+        return given.key.empty() || given.password.empty()
+                   ? std::string()
+                   : CarrierMarker(cipher, given.key, given.password, secrets.specialPassword);
+    };
+    // Hits name the protected marker 0 and the compatible one 1, either may be empty.
+    const auto scan = [&](const std::string& protectedOne, const std::string& compatibleOne,
+                          std::uint64_t from = 0) -> std::optional<TMarkerHit> {
+        if (protectedOne.empty() && compatibleOne.empty()) {
+            return std::nullopt;
+        }
+        if (protectedOne.empty()) {
+            const auto hit = FindMarkers(carrier, MarkerSearch(compatibleOne), from);
+            return hit ? std::optional(TMarkerHit{hit->offset, 1}) : std::nullopt;
+        }
+        return FindMarkers(carrier, MarkerSearch(protectedOne, compatibleOne), from);
+    };
+    // The secrets given up front make the markers of one scan, so that the
+    // carrier is read once and the progress only grows. A format whose
+    // secrets were not given is asked for only when that scan finds nothing,
+    // and looked for in a scan of its own.
+    std::string_view protectedPassword = secrets.protectedPassword;
+    std::string protectedMarker = protectedMarkerOf(protectedPassword);
+    const bool compatibleGiven = !secrets.key.empty() && !secrets.password.empty();
+    std::string compatibleMarker = compatibleMarkerOf(secrets);
+    auto found = scan(protectedMarker, compatibleMarker);
+    if (!found && protectedMarker.empty()) {
+        protectedPassword = secretsFor(TEncryptionFormat::Protected).secrets.protectedPassword;
+        protectedMarker = protectedMarkerOf(protectedPassword);
+        found = scan(protectedMarker, {});
     }
-    const std::string notFound = "No hidden message found in " + carrierPath + " with this special password.";
-    if (compatibleKnown && !found) {
-        throw EHidingError(notFound);
+    if (!found && !compatibleGiven) {
+        compatibleMarker = compatibleMarkerOf(secretsFor(TEncryptionFormat::Compatible).secrets);
+        found = scan({}, compatibleMarker);
+    }
+    if (!found) {
+        throw EMessageNotFound("No hidden message found in " + carrierPath + " with this special password." +
+                               (protectedPassword.empty() ? ""
+                                                          : " A protected message is found only together with the "
+                                                            "protected password it was hidden with."));
+    }
+    if (found->marker == 0) {
+        return extractProtected(carrier, found->offset + protectedMarker.size(), output, protectedPassword, costLimit);
     }
     const TLayoutSecrets chosen = secretsFor(TEncryptionFormat::Compatible);
-    if (!compatibleKnown) {
-        if (chosen.secrets.key.empty() || chosen.secrets.password.empty()) {
-            throw EHidingError(notFound);
-        }
-        marker = CarrierMarker(cipher, chosen.secrets.key, chosen.secrets.password, secrets.specialPassword);
-        found = FindMarkers(carrier, MarkerSearch(marker));
-    }
-    const MarkerSearch markers(protectedMarker, marker);
-    if (!found) {
-        throw EHidingError(notFound);
-    }
     if (OnStep) {
         OnStep(THidingStep::MarkerFound);
     }
     // The layout has no length: a message ends where the next one under
     // this special password begins, or else at the end of the file.
-    const std::uint64_t messageStart = found->offset + marker.size();
-    const auto next = FindMarkers(carrier, markers, messageStart);
+    const std::uint64_t messageStart = found->offset + compatibleMarker.size();
+    const auto next = scan(protectedMarker, compatibleMarker, messageStart);
     const std::uint64_t messageEnd = next ? next->offset : carrier.size();
     return writeVerified(output, [&](THidingSink& sink) {
         return decryptCompatible(carrier, messageStart, messageEnd, chosen.secrets.key, chosen.decryptPassword, sink);

@@ -17,8 +17,8 @@ class HidingInput;
 
 // The secrets one layout of hidden message needs.
 struct TLayoutSecrets {
-    THidingSecrets secrets;           // the protected layout uses none but the special password
-    std::string_view decryptPassword; // the message's password
+    THidingSecrets secrets;           // protected: only its protected password counts
+    std::string_view decryptPassword; // compatible: the lines' password
 };
 
 // Where extracted bytes go; nothing counts as written before commit().
@@ -34,15 +34,16 @@ public:
 };
 
 // Finds the marker in a carrier and writes what it hides. The carrier is
-// scanned once for both formats' markers when the cipher key and the password
-// of the compatible one are given to Extract, and the first one found tells
-// the format; without them, the compatible marker is looked for, in a second
-// scan, only when no protected one was found. A message in the protected format (its marker comes from the
-// special password alone) gives back exactly the bytes hidden, all verified.
-// A message in the compatible format: the lines after the marker, decrypted
-// in one chain, all or nothing, joined by CR LF (a CR LF after the last line
-// adds no empty line). It ends at the end of the file, or where either marker
-// occurs again (a second message hidden with the same special password).
+// scanned once for the markers of every format whose secrets are given to
+// Extract, and the first one found tells the format; a format whose secrets
+// are not given is asked for through SecretsFor only when that scan finds
+// nothing, and looked for in a scan of its own. A message in the protected
+// format (its marker comes from the special and the protected password) gives
+// back exactly the bytes hidden, all verified. A message in the compatible
+// format: the lines after the marker, decrypted in one chain, all or nothing,
+// joined by CR LF (a CR LF after the last line adds no empty line). It ends at
+// the end of the file, or where either marker occurs again (a second message
+// hidden with the same special password).
 class TCarrierExtractor {
 public:
     // Called now and then with the carrier bytes scanned so far and the
@@ -55,19 +56,25 @@ public:
     // scan at the speed of the search itself. Tests make it tiny, so that short
     // carriers have many chunk borders for a marker to straddle.
     std::size_t ScanChunkSize = 4 * 1024 * 1024;
-    // Asked once the layout is known (a protected marker found or not), for
-    // the secrets it needs, so that none is read that the layout does not use.
-    // Throwing ends the extraction with nothing written. When left empty, the
-    // secrets given to Extract serve either layout.
+    // Asked for the secrets of a format, so that none is read that the
+    // carrier does not need: for the protected one when its password was not
+    // given and the first scan found nothing; for the compatible one when its
+    // key and password were not given and nothing was found (they make its
+    // marker), and again once its marker is found (for the lines' password).
+    // An empty password leaves a format out; throwing ends the extraction
+    // with nothing written. When left empty, the secrets given to Extract
+    // serve either layout.
     std::function<TLayoutSecrets(TEncryptionFormat format)> SecretsFor;
 
     // Writes the hidden bytes to `outputPath` and returns how many there are.
-    // The marker comes from `secrets`; the lines are decrypted under
-    // `decryptPassword`. Throws EHidingError when the marker is not found, a
-    // line cannot be decrypted or a file cannot be read or written, with no
-    // output written. A protected message's cost is the default one; a
-    // `costLimit` below it is refused with ECostAboveLimit before any
-    // derivation under `decryptPassword`.
+    // The markers come from `secrets`; compatible lines are decrypted under
+    // `decryptPassword`. Throws EHidingError when no marker is found, a line
+    // cannot be decrypted or a file cannot be read or written, with no output
+    // written. A standard output, a pipe or a device gets the message only
+    // after a first pass has decrypted all of it with nothing written, and
+    // nothing is put on the disk on the way. A protected message's cost is
+    // kHiddenMessageCost; a `costLimit` below it is refused with
+    // ECostAboveLimit before any derivation of the message's key.
     std::uint64_t Extract(const std::string& carrierPath, const std::string& outputPath, const THidingSecrets& secrets,
                           std::string_view decryptPassword,
                           const protected_format::Argon2Cost& costLimit = protected_format::kDefaultCostLimit);

@@ -12,4 +12,11 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// No marker of the secrets given occurs in the carrier: there is no message
+// under them, or it was hidden with other passwords.
+class EMessageNotFound : public EHidingError {
+public:
+    using EHidingError::EHidingError;
+};
+
 } // namespace velloquin

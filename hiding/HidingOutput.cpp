@@ -20,21 +20,23 @@ namespace {
 
 constexpr std::size_t kBufferSize = 1024 * 1024;
 
-constexpr const char* kStandardOutput = "/dev/stdout";
-
-// Whether `path` can only be written to as it is: standard output, a pipe, a device.
-bool isWrittenInPlace(const std::string& path) {
-    struct stat info {};
-    return path == kStandardOutput ||
-           (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
-}
-
 std::string temporaryFolder() {
     const char* folder = std::getenv("TMPDIR");
     return folder != nullptr && *folder != '\0' ? folder : "/tmp";
 }
 
 } // namespace
+
+bool isWrittenInPlace(const std::string& path) {
+    struct stat info {};
+    return path == kStandardOutput ||
+           (::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode));
+}
+
+int openInPlace(const std::string& path) {
+    return path == kStandardOutput ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
+                                   : ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+}
 
 HidingOutput::HidingOutput(const std::string& path) : m_path(path) {
     if (isWrittenInPlace(path)) {
@@ -152,8 +154,7 @@ void HidingOutput::commit() {
 }
 
 void HidingOutput::copySpoolToDestination() {
-    const int destination = m_path == kStandardOutput ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0)
-                                                      : ::open(m_path.c_str(), O_WRONLY | O_CLOEXEC);
+    const int destination = openInPlace(m_path);
     if (destination < 0) {
         throw EHidingError("Cannot create the output file " + m_path + ": " + std::strerror(errno));
     }

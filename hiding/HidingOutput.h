@@ -10,12 +10,21 @@
 
 namespace velloquin {
 
-// The output of an embedding or extraction: buffered writes into a file that
-// replaces the destination only at commit(), so a failure, a cancel or a kill
-// leaves no output and an existing one as it was. Standard output
-// ("/dev/stdout"), a pipe or a device cannot be replaced: the output is
-// gathered in an unnamed temporary file and copied there by commit(), so
-// nothing reaches them before the whole output is known to be good.
+inline constexpr const char* kStandardOutput = "/dev/stdout";
+
+// Whether `path` can only be written to as it is: standard output
+// ("/dev/stdout"), a pipe, a device.
+bool isWrittenInPlace(const std::string& path);
+// Opens such a destination for writing: a descriptor, or -1 with errno set.
+int openInPlace(const std::string& path);
+
+// The output of an embedding: buffered writes into a file that replaces the
+// destination only at commit(), so a failure, a cancel or a kill leaves no
+// output and an existing one as it was. A destination written in place is
+// not replaced: the output is gathered in an unnamed temporary file and
+// copied there by commit(), so nothing reaches it before the whole output is
+// known to be good. That file holds the carrier and the encrypted message,
+// never plaintext: an extraction writes in place through a sink of its own.
 class HidingOutput {
 public:
     // Throws EHidingError "Cannot create the output file <path>: <reason>".

@@ -9,19 +9,27 @@
 namespace velloquin {
 
 // The fixed salt and cost of the marker before a protected hidden message:
-// the marker must be found again from the special password alone.
+// the marker must be found again from the two passwords alone.
 inline constexpr std::string_view kProtectedMarkerSalt = "Velloquin marker";
-inline constexpr protected_format::Argon2Cost kProtectedMarkerCost = protected_format::kDefaultCost;
+inline constexpr protected_format::Argon2Cost kProtectedMarkerCost = protected_format::kHiddenMessageCost;
 // Its own HKDF label: the marker shows in clear in every carrier, so it must
-// share no byte with any key, even when the special password is the password.
-inline constexpr std::string_view kProtectedMarkerLabel = "Velloquin protected v2 hidden message marker";
+// share no byte with any key, nor with the marker of earlier builds, which
+// came from the special password alone.
+inline constexpr std::string_view kProtectedMarkerLabel = "Velloquin protected v2 hidden marker of two passwords";
 inline constexpr std::size_t kProtectedMarkerSize = 32;
 // The marker is followed by the length of the rest of the message, 8 bytes
 // little-endian, masked with the message's own mask.
 inline constexpr std::size_t kProtectedLengthSize = 8;
 
-// Argon2id of the special password under the fixed salt and cost, drawn
-// through the marker's label: 32 bytes.
-std::string ProtectedCarrierMarker(std::string_view specialPassword);
+// What Argon2id takes as its password for the marker: each password as its
+// length (4 bytes, little-endian) and its bytes, the special one first, so
+// that no two pairs give the same input.
+std::string ProtectedMarkerInput(std::string_view specialPassword, std::string_view protectedPassword);
+
+// Argon2id of both passwords under the fixed salt and cost, drawn through the
+// marker's label: 32 bytes. The special password alone finds nothing, so the
+// compatible format, whose marker gives the special password away to whoever
+// knows its IV, leads to no protected message.
+std::string ProtectedCarrierMarker(std::string_view specialPassword, std::string_view protectedPassword);
 
 } // namespace velloquin

@@ -129,7 +129,7 @@ std::array<std::uint8_t, kHiddenHeaderSize> serializeHiddenHeader(const Header& 
 
 Header parseHiddenHeader(std::span<const std::uint8_t, kHiddenHeaderSize> bytes) {
     Header header;
-    header.cost = kDefaultCost;
+    header.cost = kHiddenMessageCost;
     std::copy_n(bytes.begin(), kSaltSize, header.salt.begin());
     std::copy_n(bytes.begin() + kSaltSize, kCommitmentSize, header.commitment.begin());
     return header;

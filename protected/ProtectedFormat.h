@@ -69,6 +69,11 @@ struct Argon2Cost {
 // from the header.
 inline constexpr Argon2Cost kDefaultCost{64 * 1024, 3, 1};
 
+// The cost of a hidden message's stream and of its marker. A carrier stores
+// no cost, so readers must know it beforehand: it is frozen, apart from the
+// default above, and changing it makes every hidden message unfindable.
+inline constexpr Argon2Cost kHiddenMessageCost{64 * 1024, 3, 1};
+
 // The most a reader pays without being asked. Whoever made the input chose
 // its cost, and it is paid before anything is verified, so an unchecked cost
 // lets any file take gigabytes and minutes. 256 MiB and 8 passes are four
@@ -97,7 +102,7 @@ Header parseHeader(std::span<const std::uint8_t, kHeaderSize> bytes);
 
 // A hidden message's header: the salt, then the commitment.
 std::array<std::uint8_t, kHiddenHeaderSize> serializeHiddenHeader(const Header& header);
-// The cost of a hidden message is always the default one.
+// The cost of a hidden message is always kHiddenMessageCost.
 Header parseHiddenHeader(std::span<const std::uint8_t, kHiddenHeaderSize> bytes);
 
 // True when `bytes` begins with the magic; fewer than 8 bytes never do.

@@ -45,9 +45,9 @@ ProtectedWriter::ProtectedWriter(PreparedKey&& prepared, StreamUse use, Protecte
     }
     m_associated[0] = static_cast<std::uint8_t>(use);
     if (use == StreamUse::HiddenMessage) {
-        // Nothing in a carrier says what cost it took: readers assume the default.
-        if (prepared.header.cost != kDefaultCost) {
-            throw std::invalid_argument("A hidden message is always written at the default cost.");
+        // Nothing in a carrier says what cost it took: readers assume the hidden layout's own.
+        if (prepared.header.cost != kHiddenMessageCost) {
+            throw std::invalid_argument("A hidden message is always written at the hidden layout's cost.");
         }
         const auto header = serializeHiddenHeader(prepared.header);
         std::copy(header.begin(), header.end(), m_associated.begin() + 1);

@@ -40,7 +40,7 @@ PreparedKey prepareKey(std::string_view password,
 // Encrypts a stream of any length into the protected format for one `use`:
 // the header at once, then each chunk as soon as it is known not to be the
 // last, then the last one at finish(). A hidden message's header is only its
-// salt and commitment, and its cost must be the default one.
+// salt and commitment, and its cost must be kHiddenMessageCost.
 class ProtectedWriter {
 public:
     ProtectedWriter(std::string_view password, protected_format::StreamUse use, ProtectedSink sink,

@@ -153,9 +153,10 @@ TEST_F(CliProtected, AChangedTextOrHiddenMessageIsRefused) {
         cli({"hide", "--protected", "--special-file", path("special"), path("carrier"), path("embed"), path("out")})
             .exitStatus,
         0);
+    // The protected password makes the marker too: with another one there is no message to be found.
     const auto extract = cli({"extract", "--special-file", path("special"), path("out"), "-"}, {}, "wrong");
     EXPECT_EQ(extract.exitStatus, 1);
-    EXPECT_THAT(extract.standardError, HasSubstr("Wrong password, or the file was changed."));
+    EXPECT_THAT(extract.standardError, HasSubstr("No hidden message found in"));
     EXPECT_EQ(extract.standardOutput, "");
 }
 

@@ -25,13 +25,13 @@ TEST(HidingTablePath, AProtectedHiddenMessageStaysOffTheTables) {
     }
     TemporaryFolder folder;
     writeFile(folder / "carrier", test::randomBytes(3000, 2));
-    const THidingSecrets secrets{{}, "encryption pw", "special pw"};
+    const THidingSecrets secrets{{}, {}, "special pw", "protected pw"};
     const std::uint64_t before = twofish::TablePathCalls();
     TCarrierEmbedder embedder;
     embedder.Format = TEncryptionFormat::Protected;
     embedder.HideText((folder / "carrier").string(), "a short hidden message", (folder / "out").string(), secrets);
     TCarrierExtractor extractor;
-    extractor.Extract((folder / "out").string(), (folder / "extracted").string(), secrets, secrets.password);
+    extractor.Extract((folder / "out").string(), (folder / "extracted").string(), secrets, {});
     EXPECT_EQ(twofish::TablePathCalls(), before);
     EXPECT_EQ(readFile(folder / "extracted"), "a short hidden message");
 }

@@ -12,6 +12,7 @@
 #include "TwofishGcm.h"
 
 #include <filesystem>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -22,8 +23,8 @@ using velloquin::test::writeFile;
 
 namespace {
 
-const THidingSecrets kFirst{"Velloquin", "encryption pw", "first special pw"};
-const THidingSecrets kSecond{"Velloquin", "other encryption pw", "second special pw"};
+const THidingSecrets kFirst{"Velloquin", "encryption pw", "first special pw", "first protected pw"};
+const THidingSecrets kSecond{"Velloquin", "other encryption pw", "second special pw", "second protected pw"};
 
 class ProtectedHiding : public testing::Test {
 protected:
@@ -33,11 +34,9 @@ protected:
         embedder.Format = format;
         embedder.HideText(path(carrier), text, path(output), secrets);
     }
-    std::string extract(const std::string& carrier, const THidingSecrets& secrets = kFirst,
-                        std::string_view decryptPassword = {}) {
+    std::string extract(const std::string& carrier, const THidingSecrets& secrets = kFirst) {
         TCarrierExtractor extractor;
-        extractor.Extract(path(carrier), path("extracted"), secrets,
-                          decryptPassword.empty() ? secrets.password : decryptPassword);
+        extractor.Extract(path(carrier), path("extracted"), secrets, secrets.password);
         return readFile(m_folder / "extracted");
     }
     std::string path(const std::string& name) const { return (m_folder / name).string(); }
@@ -51,7 +50,7 @@ TEST_F(ProtectedHiding, AfterTheMarkerNothingIsInClear) {
     hide("carrier", "hidden", "again");
     const std::string out = readFile(m_folder / "out");
     const std::string again = readFile(m_folder / "again");
-    const std::string marker = ProtectedCarrierMarker(kFirst.specialPassword);
+    const std::string marker = ProtectedCarrierMarker(kFirst.specialPassword, kFirst.protectedPassword);
     ASSERT_EQ(marker.size(), kProtectedMarkerSize);
     EXPECT_EQ(out.substr(0, 13), "carrier bytes");
     EXPECT_EQ(out.substr(13, kProtectedMarkerSize), marker);
@@ -109,14 +108,25 @@ TEST_F(ProtectedHiding, AWrongPasswordOrAChangedCarrierWritesNothing) {
     writeFile(m_folder / "cut", good.substr(0, good.size() - 1));
     writeFile(m_folder / "longer", longer);
     writeFile(m_folder / "extracted", "keep me");
-    for (const auto& [carrier, decryptPassword] :
-         {std::pair{"out", "wrong"}, std::pair{"flipped", ""}, std::pair{"cut", ""}, std::pair{"longer", ""}}) {
-        SCOPED_TRACE(carrier);
+    // The message's password also makes its marker: with another one the
+    // message is not found; with the right one, changed bytes do not verify.
+    THidingSecrets otherPassword = kFirst;
+    otherPassword.protectedPassword = "another protected pw";
+    struct Case {
+        const char* carrier;
+        THidingSecrets secrets;
+        const char* refusal;
+    };
+    for (const auto& c : {Case{"out", otherPassword, "No hidden message found in "},
+                          Case{"flipped", kFirst, "Wrong password, or the file was changed."},
+                          Case{"cut", kFirst, "Wrong password, or the file was changed."},
+                          Case{"longer", kFirst, "Wrong password, or the file was changed."}}) {
+        SCOPED_TRACE(c.carrier);
         try {
-            extract(carrier, kFirst, decryptPassword);
+            extract(c.carrier, c.secrets);
             ADD_FAILURE() << "extracted";
         } catch (const EHidingError& error) {
-            EXPECT_STREQ(error.what(), "Wrong password, or the file was changed.");
+            EXPECT_THAT(error.what(), testing::StartsWith(c.refusal));
         }
         EXPECT_EQ(readFile(m_folder / "extracted"), "keep me");
     }
@@ -131,7 +141,7 @@ std::span<const std::uint8_t> bytesOf(std::string_view text) {
 TEST_F(ProtectedHiding, TheMarkerOpensNoFile) {
     using namespace protected_format;
     const std::string password = "one password for both";
-    const std::string marker = ProtectedCarrierMarker(password);
+    const std::string marker = ProtectedCarrierMarker(password, password);
     Header header;
     header.cost = kProtectedMarkerCost;
     std::copy(kProtectedMarkerSalt.begin(), kProtectedMarkerSalt.end(), header.salt.begin());
@@ -159,18 +169,19 @@ TEST_F(ProtectedHiding, TheMarkerOpensNoFile) {
 TEST_F(ProtectedHiding, AFileSplicedAfterTheMarkerIsRefused) {
     using namespace protected_format;
     writeFile(m_folder / "plain", "a file's bytes");
-    encryptProtectedFile(path("plain"), path("sealed"), kFirst.password, nullptr, kDefaultCost);
+    encryptProtectedFile(path("plain"), path("sealed"), kFirst.protectedPassword, nullptr, kHiddenMessageCost);
     const std::string file = readFile(m_folder / "sealed");
     const std::string_view saltAndCommitment = std::string_view(file).substr(kHeaderSize - kHiddenHeaderSize);
     const Header header = parseHeader(bytesOf(file).first<kHeaderSize>());
-    const StreamKeys keys(PasswordKey(kFirst.password, header.salt, header.cost));
+    const StreamKeys keys(PasswordKey(kFirst.protectedPassword, header.salt, header.cost));
     const std::uint64_t masked = keys.maskLength(saltAndCommitment.size());
     std::string length(kProtectedLengthSize, '\0');
     for (std::size_t i = 0; i < kProtectedLengthSize; ++i) {
         length[i] = static_cast<char>(masked >> (8 * i));
     }
-    writeFile(m_folder / "spliced",
-              "carrier" + ProtectedCarrierMarker(kFirst.specialPassword) + length + std::string(saltAndCommitment));
+    writeFile(m_folder / "spliced", "carrier" +
+                                        ProtectedCarrierMarker(kFirst.specialPassword, kFirst.protectedPassword) +
+                                        length + std::string(saltAndCommitment));
     writeFile(m_folder / "extracted", "keep me");
     try {
         extract("spliced");
@@ -208,11 +219,13 @@ TEST_F(ProtectedHiding, ACompatibleMessageIsStillFound) {
     EXPECT_EQ(extract("out"), "old style");
 }
 
-// Each layout is given only the secrets it uses: a protected message is read
-// with no cipher key at hand, and a caller may refuse a layout it does not take.
-TEST_F(ProtectedHiding, SecretsAreAskedForTheLayoutFound) {
+// Each format's secrets are asked for only when the carrier needs them: a
+// protected message is read with no cipher key at hand, and a caller may
+// refuse a layout it does not take.
+TEST_F(ProtectedHiding, SecretsAreAskedForOnlyWhenNeeded) {
     writeFile(m_folder / "carrier", "carrier");
-    hide("carrier", "new style", "protected", THidingSecrets{{}, "protected pw", kFirst.specialPassword});
+    const THidingSecrets protectedOnly{{}, {}, kFirst.specialPassword, "protected pw"};
+    hide("carrier", "new style", "protected", protectedOnly);
     TCarrierEmbedder compatible;
     compatible.HideText(path("carrier"), "old style", path("compatible"), kFirst);
 
@@ -221,22 +234,61 @@ TEST_F(ProtectedHiding, SecretsAreAskedForTheLayoutFound) {
     extractor.SecretsFor = [&](TEncryptionFormat format) {
         asked.push_back(format);
         if (format == TEncryptionFormat::Protected) {
-            return TLayoutSecrets{{}, "protected pw"};
+            return TLayoutSecrets{protectedOnly, {}};
         }
         return TLayoutSecrets{kFirst, kFirst.password};
     };
     const THidingSecrets specialOnly{{}, {}, kFirst.specialPassword};
     extractor.Extract(path("protected"), path("from protected"), specialOnly, {});
     EXPECT_EQ(readFile(m_folder / "from protected"), "new style");
+    EXPECT_EQ(asked, std::vector{TEncryptionFormat::Protected});
+    asked.clear();
+    // Asked once for the marker, once more for the lines' password.
     extractor.Extract(path("compatible"), path("from compatible"), specialOnly, {});
     EXPECT_EQ(readFile(m_folder / "from compatible"), "old style");
-    EXPECT_EQ(asked, (std::vector{TEncryptionFormat::Protected, TEncryptionFormat::Compatible}));
+    EXPECT_EQ(asked, (std::vector{TEncryptionFormat::Protected, TEncryptionFormat::Compatible,
+                                  TEncryptionFormat::Compatible}));
+    asked.clear();
+    // Given up front, both markers are looked for at once and nothing is asked
+    // but the lines' password of the compatible message found.
+    extractor.Extract(path("protected"), path("again"), protectedOnly, {});
+    EXPECT_TRUE(asked.empty());
 
     extractor.SecretsFor = [](TEncryptionFormat) -> TLayoutSecrets {
         throw EHidingError("not this layout");
     };
     EXPECT_THROW(extractor.Extract(path("compatible"), path("refused"), specialOnly, {}), EHidingError);
     EXPECT_FALSE(std::filesystem::exists(m_folder / "refused"));
+}
+
+// The compatible marker gives the special password away to whoever knows the
+// compatible password, which a file whose start is known gives away. The
+// protected marker must not be found with it: only with the protected
+// password too.
+TEST_F(ProtectedHiding, TheSpecialPasswordAloneFindsNoProtectedMessage) {
+    writeFile(m_folder / "carrier", test::randomBytes(4000, 5));
+    hide("carrier", "the secret", "out");
+    const std::string out = readFile(m_folder / "out");
+
+    // Earlier builds derived the marker from the special password alone.
+    const std::span<const std::uint8_t, protected_format::kSaltSize> salt(
+        reinterpret_cast<const std::uint8_t*>(kProtectedMarkerSalt.data()), protected_format::kSaltSize);
+    std::string specialOnlyMarker(kProtectedMarkerSize, '\0');
+    PasswordKey(kFirst.specialPassword, salt, protected_format::kHiddenMessageCost)
+        .derive("Velloquin protected v2 hidden message marker",
+                {reinterpret_cast<std::uint8_t*>(specialOnlyMarker.data()), specialOnlyMarker.size()});
+    EXPECT_EQ(out.find(specialOnlyMarker), std::string::npos);
+
+    // Everything the compatible format can give away: its key, its password
+    // and the special password.
+    THidingSecrets compatibleOnly = kFirst;
+    compatibleOnly.protectedPassword = {};
+    THidingSecrets specialAsProtected = compatibleOnly;
+    specialAsProtected.protectedPassword = kFirst.specialPassword;
+    for (const auto& secrets : {compatibleOnly, specialAsProtected}) {
+        EXPECT_THROW(extract("out", secrets), EMessageNotFound);
+    }
+    EXPECT_EQ(extract("out", kFirst), "the secret");
 }
 
 } // namespace

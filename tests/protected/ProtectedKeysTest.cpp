@@ -72,10 +72,22 @@ TEST(ProtectedKeys, EveryUseHasItsOwnBytes) {
     const PasswordKey source("pw", salt, kTestCost);
     const StreamKeys keys(source);
     std::array<std::uint8_t, 32> marker{};
-    source.derive("Velloquin protected v2 hidden message marker", marker);
+    source.derive("Velloquin protected v2 hidden marker of two passwords", marker);
     EXPECT_NE(keys.chunkKey(), keys.commitment());
     EXPECT_NE(marker, keys.chunkKey());
     EXPECT_NE(marker, keys.commitment());
+}
+
+// A carrier stores no cost: every hidden message ever written was found and
+// opened with this one, whatever the cost of new files and texts becomes.
+TEST(ProtectedKeys, TheHiddenLayoutsCostIsFrozen) {
+    EXPECT_EQ(kHiddenMessageCost, (Argon2Cost{64 * 1024, 3, 1}));
+    const auto discard = [](std::span<const std::uint8_t>) {
+    };
+    EXPECT_THROW(ProtectedWriter(prepareKey("pw", kTestCost), StreamUse::HiddenMessage, discard),
+                 std::invalid_argument);
+    const auto header = parseHiddenHeader(std::array<std::uint8_t, kHiddenHeaderSize>{});
+    EXPECT_EQ(header.cost, kHiddenMessageCost);
 }
 
 // A stream whose chunks all verify under the key its password gives, but
@@ -111,8 +123,8 @@ TEST(ProtectedKeys, ACommitmentThatIsNotTheKeysIsRefusedBeforeAnyChunk) {
 TEST(ProtectedKeys, AStreamMovedToAnotherUseIsRefused) {
     const StreamUse uses[] = {StreamUse::File, StreamUse::Text, StreamUse::HiddenMessage};
     for (const StreamUse written : uses) {
-        // A hidden message has no cost field: it is always the default one.
-        const Argon2Cost cost = written == StreamUse::HiddenMessage ? kDefaultCost : kTestCost;
+        // A hidden message has no cost field: it is always the hidden layout's own.
+        const Argon2Cost cost = written == StreamUse::HiddenMessage ? kHiddenMessageCost : kTestCost;
         const Bytes sealed = seal("moved", written, "pw", cost);
         EXPECT_EQ(open(sealed, written), "moved");
         for (const StreamUse read : uses) {

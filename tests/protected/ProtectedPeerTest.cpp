@@ -81,10 +81,20 @@ Keys keys(const std::string& password, const std::uint8_t* salt, std::uint32_t m
             hkdf(source, "Velloquin protected v2 hidden length mask", 8)};
 }
 
-Bytes marker(const std::string& specialPassword) {
+// Each password as its 4-byte little-endian length and its bytes.
+std::string withLength(const std::string& password) {
+    std::string out;
+    for (int i = 0; i < 4; ++i) {
+        out.push_back(static_cast<char>(password.size() >> (8 * i)));
+    }
+    return out + password;
+}
+
+Bytes marker(const std::string& specialPassword, const std::string& protectedPassword) {
     const std::string salt = "Velloquin marker";
-    const Secret out = hkdf(argon2id(specialPassword, reinterpret_cast<const std::uint8_t*>(salt.data()), 65536, 3),
-                            "Velloquin protected v2 hidden message marker", 32);
+    const Secret out = hkdf(argon2id(withLength(specialPassword) + withLength(protectedPassword),
+                                     reinterpret_cast<const std::uint8_t*>(salt.data()), 65536, 3),
+                            "Velloquin protected v2 hidden marker of two passwords", 32);
     return {out.begin(), out.end()};
 }
 
@@ -160,7 +170,7 @@ Bytes encrypt(const std::string& plain, const std::string& password, std::uint8_
 
 // A carrier with a hidden message: what follows the first marker.
 std::string extract(const Bytes& carrier, const std::string& password, const std::string& specialPassword) {
-    const Bytes m = marker(specialPassword);
+    const Bytes m = marker(specialPassword, password);
     const auto found = std::search(carrier.begin(), carrier.end(), m.begin(), m.end());
     if (found == carrier.end()) {
         throw std::runtime_error("no marker");
@@ -181,7 +191,7 @@ Bytes hide(const Bytes& carrier, const std::string& plain, const std::string& pa
     const Keys k = keys(password, salt.data(), 65536, 3);
     const Bytes stream = sealChunks(plain, Bytes(salt.begin(), salt.end()), k, kHidden);
     Bytes out = carrier;
-    const Bytes m = marker(specialPassword);
+    const Bytes m = marker(specialPassword, password);
     out.insert(out.end(), m.begin(), m.end());
     const std::uint64_t masked = stream.size() ^ little64({k.lengthMask.begin(), k.lengthMask.end()}, 0);
     for (int i = 0; i < 8; ++i) {
@@ -251,7 +261,8 @@ TEST(ProtectedPeer, TextsGoBothWaysAsStandardBase64OfAStream) {
     EXPECT_EQ(velloquin::decryptProtectedText(armoured, "pw"), velloquin::SecretString(plain.begin(), plain.end()));
 }
 
-const velloquin::THidingSecrets kHiding{"Velloquin", "pässword", "special pässword"};
+// The compatible secrets are given too: they find no marker, and change nothing.
+const velloquin::THidingSecrets kHiding{"Velloquin", "compatible pw", "special pässword", "pässword"};
 
 TEST(ProtectedPeer, HiddenMessagesGoBothWays) {
     TemporaryFolder folder;
@@ -268,7 +279,7 @@ TEST(ProtectedPeer, HiddenMessagesGoBothWays) {
         const peer::Bytes hidden = peer::hide(bytesOf(carrier), plain, "pässword", "special pässword");
         writeFile(folder / "peer", std::string(hidden.begin(), hidden.end()));
         velloquin::TCarrierExtractor().Extract((folder / "peer").string(), (folder / "back").string(), kHiding,
-                                               "pässword");
+                                               "compatible pw");
         EXPECT_EQ(readFile(folder / "back"), plain);
     }
 }

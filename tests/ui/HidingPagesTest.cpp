@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The Hide and Extract pages on the real window.
 
+#include "CarrierEmbedder.h"
 #include "CarrierMarker.h"
 #include "PrivateDesktopSession.h"
 #include "ProgramCipher.h"
@@ -12,7 +13,12 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velloquin;
 using velloquin::test::PrivateDesktopSession;
@@ -47,6 +53,11 @@ private:
     QStringList m_texts;
 };
 
+const QString kAskProtected =
+    QStringLiteral("No message found. If it was hidden in the protected format, enter its password:");
+const QString kAskOwnPassword = QStringLiteral(
+    "No message found with your protected password. If it was hidden with another, enter its own password:");
+
 } // namespace
 
 class HidingPagesTest : public QObject {
@@ -68,11 +79,19 @@ private slots:
     void pathsAreTrimmed();
     void chooseButtons_data();
     void chooseButtons();
+    void aMessageOfTheOtherFormatIsRefused_data();
+    void aMessageOfTheOtherFormatIsRefused();
+    void extractionAsksForTheMessagesOwnPassword();
+    void theSpecialPasswordMayBeTheProtectedOneWhenExtracting();
+    void extractionWritesToAPipeOrADeviceOnlyWhatVerified_data();
+    void extractionWritesToAPipeOrADeviceOnlyWhatVerified();
 
 private:
     void waitForJob();
     void fillHidePage(const QString& special);
     void fillExtractPage(const QString& carrier, const QString& special);
+    // Hides `text` with the stored secrets, in `format`, from carrier to output.
+    void hideInWindow(const QString& format, const QString& carrier, const QString& output, const QString& text);
     QStringList workFiles() const;
 
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Running};
@@ -172,8 +191,8 @@ void HidingPagesTest::hidesAnEmbedFileByteForByte() {
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), binary);
-    QCOMPARE(f.status(),
-             QStringLiteral("3009 bytes written to message.txt; it holds binary data, so it is not shown..."));
+    QCOMPARE(f.status(), QStringLiteral("3009 bytes written to message.txt (compatible format, cannot be verified); "
+                                        "it holds binary data, so it is not shown..."));
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral(" \n x \n"));
 }
 
@@ -203,31 +222,34 @@ void HidingPagesTest::refusals_data() {
     QTest::addColumn<int>("page");
     QTest::addColumn<QString>("special");
     QTest::addColumn<QString>("carrier");
-    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("messages");
     QTest::addColumn<int>("beeps");
     const QString shortSpecial =
         QStringLiteral("Sorry, the length of the Special Password needs to be at least 10 characters.");
     QTest::newRow("hide, special of 9") << 2 << "123456789"
-                                        << "carrier.png" << shortSpecial << 1;
-    QTest::newRow("hide, no text and no embed file") << 2 << "          "
-                                                     << "carrier.png"
-                                                     << "Input (embed) file does not exist." << 1;
+                                        << "carrier.png" << QStringList{shortSpecial} << 1;
+    QTest::newRow("hide, no text and no embed file")
+        << 2 << "          "
+        << "carrier.png" << QStringList{QStringLiteral("Input (embed) file does not exist.")} << 1;
     QTest::newRow("extract, special of 9") << 3 << "123456789"
-                                           << "carrier.png" << shortSpecial << 1;
-    QTest::newRow("extract, carrier missing") << 3 << "0123456789"
-                                              << "missing.png"
-                                              << "Input file not found:%1/missing.png" << 0;
-    QTest::newRow("extract, no message") << 3 << "0123456789"
-                                         << "carrier.png"
-                                         << "No hidden message found in %1/carrier.png with this special password."
-                                         << 0;
+                                           << "carrier.png" << QStringList{shortSpecial} << 1;
+    QTest::newRow("extract, carrier missing")
+        << 3 << "0123456789"
+        << "missing.png" << QStringList{QStringLiteral("Input file not found:%1/missing.png")} << 0;
+    // A protected message could still be there, under a password that is not stored: it is asked for.
+    QTest::newRow("extract, no message")
+        << 3 << "0123456789"
+        << "carrier.png"
+        << QStringList{kAskProtected, QStringLiteral("No hidden message found in %1/carrier.png with this special "
+                                                     "password.")}
+        << 0;
 }
 
 void HidingPagesTest::refusals() {
     QFETCH(int, page);
     QFETCH(QString, special);
     QFETCH(QString, carrier);
-    QFETCH(QString, message);
+    QFETCH(QStringList, messages);
     QFETCH(int, beeps);
     WindowFixture& f = *m_fixture;
     writeBytes(f.workPath(QStringLiteral("message.txt")), "previous");
@@ -241,7 +263,10 @@ void HidingPagesTest::refusals() {
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     }
     waitForJob();
-    QCOMPARE(f.dialogs.texts(), QStringList{message.contains("%1") ? message.arg(f.workPath(QString())) : message});
+    for (QString& message : messages) {
+        message = message.contains("%1") ? message.arg(f.workPath(QString())) : message;
+    }
+    QCOMPARE(f.dialogs.texts(), messages);
     QCOMPARE(f.dialogs.beeps, beeps);
     QCOMPARE(workFiles(), (QStringList{QStringLiteral("carrier.png"), QStringLiteral("message.txt")}));
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("previous"));
@@ -277,9 +302,13 @@ void HidingPagesTest::noEncryptionPasswordIsRefused() {
     fillExtractPage(f.workPath(QStringLiteral("carrier.png")), QStringLiteral("0123456789"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
+    // Extraction needs no stored password: with none, it asks for a protected one.
     const QString refusal =
         QStringLiteral("Encryption password not valid.  Please enter one using File->Preferences menu.");
-    QCOMPARE(f.dialogs.texts(), (QStringList{refusal, refusal}));
+    QCOMPARE(f.dialogs.texts(),
+             (QStringList{refusal, kAskProtected,
+                          QStringLiteral("No hidden message found in %1/carrier.png with this special password.")
+                              .arg(f.workPath(QString()))}));
     QCOMPARE(workFiles(), QStringList{QStringLiteral("carrier.png")});
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("a secret"));
 }
@@ -378,6 +407,170 @@ void HidingPagesTest::chooseButtons() {
              warns ? QStringList{QStringLiteral("Warning: this file already exists.")} : QStringList());
     QCOMPARE(f.dialogs.beeps, 0);
     QCOMPARE(f.dialogs.filterResets, filterResets);
+}
+
+void HidingPagesTest::hideInWindow(const QString& format, const QString& carrier, const QString& output,
+                                   const QString& text) {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kEncryptionFormat, format);
+    f.editor()->setPlainText(text);
+    fillHidePage(QStringLiteral("open sesame!"));
+    f.field(QStringLiteral("txtIP1hide"))->setText(f.workPath(carrier));
+    f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(output));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+}
+
+void HidingPagesTest::aMessageOfTheOtherFormatIsRefused_data() {
+    QTest::addColumn<QString>("older");
+    QTest::addColumn<QString>("newer");
+    QTest::newRow("compatible, then protected") << "Compatible"
+                                                << "Protected";
+    QTest::newRow("protected, then compatible") << "Protected"
+                                                << "Compatible";
+}
+
+// Extraction finds the older message first, so hiding over it is refused
+// whenever the other format's passwords are stored.
+void HidingPagesTest::aMessageOfTheOtherFormatIsRefused() {
+    QFETCH(QString, older);
+    QFETCH(QString, newer);
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("Tundra sextant 58"));
+    hideInWindow(older, QStringLiteral("carrier.png"), QStringLiteral("once.png"), QStringLiteral("older"));
+    QCOMPARE(f.dialogs.texts(), QStringList());
+    QVERIFY(QFile::exists(f.workPath(QStringLiteral("once.png"))));
+    hideInWindow(newer, QStringLiteral("once.png"), QStringLiteral("twice.png"), QStringLiteral("newer"));
+    QCOMPARE(f.dialogs.texts(),
+             QStringList{QStringLiteral("This carrier already holds a message hidden with this special password.")});
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("twice.png"))));
+}
+
+// The stored protected password finds and opens a protected message; one
+// hidden with a protected password of its own is found once the page has
+// asked for it, as the File page asks for a file's own password.
+void HidingPagesTest::extractionAsksForTheMessagesOwnPassword() {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("Tundra sextant 58"));
+    const QByteArray binary("\x00\x01\x02 its own", 11);
+    TCarrierEmbedder embedder;
+    embedder.Format = TEncryptionFormat::Protected;
+    embedder.HideText(QFile::encodeName(f.workPath(QStringLiteral("carrier.png"))).toStdString(), binary.toStdString(),
+                      QFile::encodeName(f.workPath(QStringLiteral("hidden.png"))).toStdString(),
+                      {{}, {}, "open sesame!", "its own pw 123"});
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+
+    f.dialogs.inputAnswers.push_back(QStringLiteral("not its pw 456"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    waitForJob();
+    QCOMPARE(f.dialogs.texts().size(), 2);
+    QCOMPARE(f.dialogs.texts().at(0), kAskOwnPassword);
+    QVERIFY(f.dialogs.texts().at(1).startsWith(QStringLiteral("No hidden message found in ")));
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("message.txt"))));
+    f.dialogs.clear();
+
+    f.dialogs.inputAnswers.push_back(QStringLiteral("its own pw 123"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList{kAskOwnPassword});
+    QCOMPARE(f.dialogs.boxes.front().title, QStringLiteral("Protected Password"));
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), binary);
+    QCOMPARE(f.status(), QStringLiteral("11 bytes written to message.txt (protected format, verified); it holds "
+                                        "binary data, so it is not shown..."));
+}
+
+// The refusal of a special password equal to the protected one is for a new
+// message: an existing one is extracted whatever its special password.
+void HidingPagesTest::theSpecialPasswordMayBeTheProtectedOneWhenExtracting() {
+    WindowFixture& f = *m_fixture;
+    f.editor()->setPlainText(QStringLiteral("hidden before"));
+    fillHidePage(QStringLiteral("Tundra sextant 58"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("Tundra sextant 58"));
+
+    f.dialogs.clear();
+    fillHidePage(QStringLiteral("Tundra sextant 58"));
+    f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(QStringLiteral("refused.png")));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("The Special Password must differ from the protected "
+                                                           "password, since the marker it makes lets a guess at it "
+                                                           "be tested quickly.")});
+
+    f.dialogs.clear();
+    // A protected password exists: the compatible message is read once the user agrees.
+    f.dialogs.confirmAnswers.push_back(true);
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("Tundra sextant 58"));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    waitForJob();
+    QVERIFY2(f.dialogs.texts().size() == 1, qPrintable(f.dialogs.texts().join(u'|') + u'|' + f.status()));
+    QVERIFY(f.dialogs.texts().front().startsWith(QStringLiteral("The hidden message is in the compatible format")));
+    QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("hidden before"));
+}
+
+void HidingPagesTest::extractionWritesToAPipeOrADeviceOnlyWhatVerified_data() {
+    QTest::addColumn<QString>("output"); // "fifo": a named pipe in the work folder
+    QTest::addColumn<bool>("damaged");
+    QTest::newRow("regular file") << "message.txt" << false;
+    QTest::newRow("pipe") << "fifo" << false;
+    QTest::newRow("pipe, damaged message") << "fifo" << true;
+    QTest::newRow("character device") << "/dev/null" << false;
+}
+
+// A pipe or a device gets the message only once all of it has verified, and
+// is never read back; nothing of the message is put on the disk on the way.
+void HidingPagesTest::extractionWritesToAPipeOrADeviceOnlyWhatVerified() {
+    QFETCH(QString, output);
+    QFETCH(bool, damaged);
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("Tundra sextant 58"));
+    hideInWindow(QStringLiteral("Protected"), QStringLiteral("carrier.png"), QStringLiteral("hidden.png"),
+                 QStringLiteral("to a pipe"));
+    if (damaged) {
+        QByteArray hidden = readBytes(f.workPath(QStringLiteral("hidden.png")));
+        hidden[hidden.size() - 3] = static_cast<char>(hidden[hidden.size() - 3] ^ 1);
+        writeBytes(f.workPath(QStringLiteral("hidden.png")), hidden);
+    }
+    QString outputPath = output.startsWith(u'/') ? output : f.workPath(output);
+    int reader = -1;
+    if (output == QStringLiteral("fifo")) {
+        QCOMPARE(::mkfifo(QFile::encodeName(outputPath).constData(), 0600), 0);
+        reader = ::open(QFile::encodeName(outputPath).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+    }
+    // A temporary folder of this test's own, where any spooled output would show.
+    QTemporaryDir temporaryFolder;
+    QVERIFY(temporaryFolder.isValid());
+    const QByteArray temporaryBefore = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
+    f.dialogs.clear();
+    f.editor()->clear();
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+    f.field(QStringLiteral("txtOPextract"))->setText(outputPath);
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
+    waitForJob();
+    qputenv("TMPDIR", temporaryBefore);
+    QCOMPARE(QDir(temporaryFolder.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    if (damaged) {
+        QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the file was changed.")});
+    } else {
+        QCOMPARE(f.dialogs.texts(), QStringList());
+        QVERIFY(f.status().contains(QStringLiteral("(protected format, verified)")));
+    }
+    if (reader >= 0) {
+        QByteArray received(64, '\0');
+        const ssize_t got = ::read(reader, received.data(), static_cast<std::size_t>(received.size()));
+        ::close(reader);
+        QCOMPARE(received.left(static_cast<qsizetype>(std::max<ssize_t>(got, 0))),
+                 damaged ? QByteArray() : QByteArray("to a pipe"));
+    } else if (output == QStringLiteral("message.txt")) {
+        QCOMPARE(readBytes(outputPath), QByteArray("to a pipe"));
+        QCOMPARE(f.editor()->toPlainText(), QStringLiteral("to a pipe"));
+    }
 }
 
 QTEST_MAIN(HidingPagesTest)

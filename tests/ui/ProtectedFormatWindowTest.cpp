@@ -292,7 +292,8 @@ void ProtectedFormatWindowTest::aHiddenMessageComesBackExactly() {
     QCOMPARE(f.status(), QStringLiteral("Processing complete..."));
     // The protected marker right after the carrier, and no magic after it.
     const QByteArray hidden = readBytes(f.workPath(QStringLiteral("hidden.png")));
-    QCOMPARE(hidden.mid(5000, kProtectedMarkerSize), QByteArray::fromStdString(ProtectedCarrierMarker("open sesame!")));
+    QCOMPARE(hidden.mid(5000, kProtectedMarkerSize),
+             QByteArray::fromStdString(ProtectedCarrierMarker("open sesame!", "protected pw")));
     QVERIFY(!hidden.contains("\x89VLQ"));
 
     f.pages()->setCurrentIndex(3);
@@ -303,11 +304,15 @@ void ProtectedFormatWindowTest::aHiddenMessageComesBackExactly() {
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.bin"))), embed);
 
+    // The protected password makes the marker too: with another one stored,
+    // the message is not found, and its own password is asked for.
     f.setSetting(settings::kProtectedPassword, QStringLiteral("wrong pw"));
     writeBytes(f.workPath(QStringLiteral("message.bin")), "keep me");
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
-    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("Wrong password, or the file was changed.")});
+    QCOMPARE(f.dialogs.texts().size(), 2);
+    QVERIFY(f.dialogs.texts().at(0).startsWith(QStringLiteral("No message found with your protected password.")));
+    QVERIFY(f.dialogs.texts().at(1).startsWith(QStringLiteral("No hidden message found in ")));
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.bin"))), QByteArray("keep me"));
 }
 

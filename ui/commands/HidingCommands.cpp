@@ -8,6 +8,7 @@
 #include "DocumentFile.h"
 #include "ExtractPage.h"
 #include "HidePage.h"
+#include "HidingErrors.h"
 #include "ScanProgressBar.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
@@ -38,7 +39,9 @@ struct TJobSecrets {
     SecretBuffer specialPassword;
     SecretBuffer decryptPassword;
     SecretBuffer protectedPassword;
-    THidingSecrets view() const { return {key.view(), password.view(), specialPassword.view()}; }
+    THidingSecrets view() const {
+        return {key.view(), password.view(), specialPassword.view(), protectedPassword.view()};
+    }
 };
 
 // The editor's text for the job's thread, wiped once the job is done with it.
@@ -100,6 +103,15 @@ bool THidingCommands::checkSpecialPassword(const QString& specialPassword) {
             QStringLiteral("Sorry, the length of the Special Password needs to be at least 10 characters."));
         return false;
     }
+    return true;
+}
+
+bool THidingCommands::checkSpecialPasswordForHiding(const QString& specialPassword) {
+    if (!checkSpecialPassword(specialPassword)) {
+        return false;
+    }
+    // Only a new message is refused: the marker it would make lets a guess
+    // at the special password, and so at this one, be tested quickly.
     QString protectedPassword = readSetting(*m_context.settings, settings::kProtectedPassword);
     const bool same = protectedPassword == specialPassword;
     settings::wipeSecret(protectedPassword);
@@ -116,7 +128,7 @@ bool THidingCommands::checkSpecialPassword(const QString& specialPassword) {
 
 void THidingCommands::btnEncryptClick() {
     const QString specialPassword = m_hidePage->specialPasswordField()->text();
-    if (!checkSpecialPassword(specialPassword) || !m_crypt.checkEncryptionPassword()) {
+    if (!checkSpecialPasswordForHiding(specialPassword) || !m_crypt.checkEncryptionPassword()) {
         return;
     }
     const QString statusBefore = m_context.statusPane->text();
@@ -156,13 +168,21 @@ void THidingCommands::btnEncryptClick() {
     }
     settings::wipeSecret(text);
     const TEncryptionFormat format = encryptionFormat(*m_context.settings);
-    // A protected message is locked by the password alone: no cipher key is asked for.
+    // The secrets of both formats, where stored: the new message's, and the
+    // other format's, so that a message of either under this special
+    // password is found and the carrier refused. A protected message is
+    // locked by its password alone: the cipher key only finds a compatible one.
+    QString encryptionPassword = readSetting(*m_context.settings, settings::kEncryptionPassword);
+    QString protectedPassword = readSetting(*m_context.settings, settings::kProtectedPassword);
+    const bool compatibleKnown = !isMissing(encryptionPassword);
     auto secrets = std::make_shared<TJobSecrets>(
-        TJobSecrets{format == TEncryptionFormat::Protected ? SecretBuffer() : m_crypt.cipherKey(),
-                    utf8Secret(m_crypt.encryptionPassword()),
+        TJobSecrets{compatibleKnown ? m_crypt.cipherKey() : SecretBuffer(),
+                    utf8Secret(compatibleKnown ? encryptionPassword : QString()),
                     utf8Secret(specialPassword),
                     {},
-                    {}});
+                    utf8Secret(isMissing(protectedPassword) ? QString() : protectedPassword)});
+    settings::wipeSecret(encryptionPassword);
+    settings::wipeSecret(protectedPassword);
     const std::string carrierPath = localPath(carrier);
     const std::string embedPath = localPath(embed);
     const std::string outputPath = localPath(output);
@@ -191,10 +211,28 @@ void THidingCommands::btnEncryptClick() {
 }
 
 void THidingCommands::btnExtractFileClick() {
-    startExtraction(false);
+    startExtraction(false, nullptr);
 }
 
-void THidingCommands::startExtraction(bool compatibleAccepted) {
+std::shared_ptr<const SecretBuffer> THidingCommands::askMessagePassword(bool protectedPasswordStored) {
+    QString password =
+        m_context.dialogs
+            ->inputBox(m_context.window, QStringLiteral("Protected Password"),
+                       protectedPasswordStored ? QStringLiteral("No message found with your protected password. If it "
+                                                                "was hidden with another, enter its own password:")
+                                               : QStringLiteral("No message found. If it was hidden in the protected "
+                                                                "format, enter its password:"),
+                       true)
+            .value_or(QString());
+    if (password.isEmpty()) {
+        return nullptr;
+    }
+    auto secret = std::make_shared<const SecretBuffer>(utf8Secret(password));
+    settings::wipeSecret(password);
+    return secret;
+}
+
+void THidingCommands::startExtraction(bool compatibleAccepted, const std::shared_ptr<const SecretBuffer>& ownPassword) {
     const QString specialPassword = m_extractPage->specialPasswordField()->text();
     if (!checkSpecialPassword(specialPassword)) {
         return;
@@ -206,27 +244,36 @@ void THidingCommands::startExtraction(bool compatibleAccepted) {
         return;
     }
     const QString output = trimmedPath(m_extractPage->outputField()->text());
-    // The layout is known only once the carrier is scanned: the secrets of both
-    // go to the job, which uses those of the layout it finds.
-    const QString encryptionPassword = readSetting(*m_context.settings, settings::kEncryptionPassword);
-    const QString protectedPassword = readSetting(*m_context.settings, settings::kProtectedPassword);
-    if (isMissing(protectedPassword) && !m_crypt.checkEncryptionPassword()) {
-        return;
-    }
+    // The layout is known only once the carrier is scanned: the secrets of
+    // both go to the job. The stored "pp" finds and opens a protected message;
+    // one hidden with another protected password is found with the password
+    // the user gives when asked (`ownPassword`).
+    QString encryptionPassword = readSetting(*m_context.settings, settings::kEncryptionPassword);
+    QString protectedPassword = readSetting(*m_context.settings, settings::kProtectedPassword);
+    const bool protectedStored = !isMissing(protectedPassword);
     const bool compatibleReady = !isMissing(encryptionPassword);
     if (compatibleReady && !m_crypt.obtainUsableDecryptPassword()) {
+        settings::wipeSecret(encryptionPassword);
+        settings::wipeSecret(protectedPassword);
         return;
     }
-    auto secrets = std::make_shared<TJobSecrets>(
-        TJobSecrets{compatibleReady ? m_crypt.cipherKey() : SecretBuffer(),
-                    utf8Secret(compatibleReady ? encryptionPassword : QString()), utf8Secret(specialPassword),
-                    utf8Secret(compatibleReady ? m_crypt.decryptPassword() : QString()),
-                    utf8Secret(isMissing(protectedPassword) ? QString() : protectedPassword)});
+    auto secrets = std::make_shared<TJobSecrets>(TJobSecrets{
+        compatibleReady ? m_crypt.cipherKey() : SecretBuffer(),
+        utf8Secret(compatibleReady ? encryptionPassword : QString()), utf8Secret(specialPassword),
+        utf8Secret(compatibleReady ? m_crypt.decryptPassword() : QString()),
+        ownPassword ? SecretBuffer(ownPassword->view()) : utf8Secret(protectedStored ? protectedPassword : QString())});
+    settings::wipeSecret(encryptionPassword);
+    settings::wipeSecret(protectedPassword);
     auto size = std::make_shared<std::uint64_t>(0);
     auto found = std::make_shared<std::atomic<TEncryptionFormat>>(TEncryptionFormat::Protected);
-    // A compatible message is read while new encryptions are protected only once the user agrees.
-    const bool askFirst = !compatibleAccepted && encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected;
+    // A compatible message, which anyone can forge, is read only once the
+    // user agrees, whenever a protected password exists or new encryptions
+    // are protected.
+    const bool askFirst =
+        !compatibleAccepted &&
+        (protectedStored || ownPassword || encryptionFormat(*m_context.settings) == TEncryptionFormat::Protected);
     auto needsConsent = std::make_shared<std::atomic<bool>>(false);
+    auto notFound = std::make_shared<std::atomic<bool>>(false);
     const std::string carrierPath = localPath(carrier);
     const std::string outputPath = localPath(output);
     TScanProgressBar* progressBar = m_extractPage->progressBar();
@@ -238,26 +285,24 @@ void THidingCommands::startExtraction(bool compatibleAccepted) {
             extractor.OnProgress = progress;
             extractor.OnStep = showSteps(statusPane, extractionStepText);
             extractor.SecretsFor = [&secrets = *secrets, found, askFirst, needsConsent](TEncryptionFormat format) {
+                // A format whose secrets are not stored is not looked for:
+                // the protected password is asked for once nothing is found.
+                if (format == TEncryptionFormat::Protected || secrets.password.size() == 0) {
+                    return TLayoutSecrets{};
+                }
                 *found = format;
-                if (format == TEncryptionFormat::Compatible && askFirst) {
+                if (askFirst) {
                     *needsConsent = true;
                     throw std::runtime_error("The hidden message is in the compatible format.");
                 }
-                if (format == TEncryptionFormat::Protected) {
-                    if (secrets.protectedPassword.size() == 0) {
-                        throw std::runtime_error("The message is in the protected format, which has a password of "
-                                                 "its own: enter it using File->Preferences menu.");
-                    }
-                    return TLayoutSecrets{{}, secrets.protectedPassword.view()};
-                }
-                if (secrets.password.size() == 0) {
-                    throw std::runtime_error("No hidden message found with this special password in the protected "
-                                             "format; the compatible format needs the encryption password: enter "
-                                             "it using File->Preferences menu.");
-                }
                 return TLayoutSecrets{secrets.view(), secrets.decryptPassword.view()};
             };
-            *size = extractor.Extract(carrierPath, outputPath, secrets->view(), secrets->decryptPassword.view());
+            try {
+                *size = extractor.Extract(carrierPath, outputPath, secrets->view(), secrets->decryptPassword.view());
+            } catch (const EMessageNotFound&) {
+                *notFound = true;
+                throw;
+            }
         },
         QStringLiteral("Processing started..."),
         [this, output, size, progressBar, found] {
@@ -265,32 +310,52 @@ void THidingCommands::startExtraction(bool compatibleAccepted) {
             showExtractedMessage(output, *size, *found);
         },
         [progressBar](std::uint64_t done, std::uint64_t) { progressBar->setPosition(done); },
-        [this, needsConsent](const QString&) {
-            if (!*needsConsent) {
+        [this, needsConsent, notFound, compatibleAccepted, ownPassword, protectedStored](const QString&) {
+            if (*needsConsent) {
+                // Asked whatever the preferred format: a protected password exists, or new encryptions are protected.
+                if (m_context.dialogs->confirmBox(m_context.window,
+                                                  QStringLiteral("The hidden message is in the compatible format: a "
+                                                                 "changed file or a wrong password cannot be "
+                                                                 "detected. Decrypt it anyway?"))) {
+                    // A copy: the next job replaces this one, and this handler with it.
+                    startExtraction(true, std::shared_ptr<const SecretBuffer>(ownPassword));
+                } else {
+                    m_context.statusPane->setText(QStringLiteral("Nothing was extracted..."));
+                }
+                return true;
+            }
+            // Asked once, as the File page asks for a file's own password.
+            if (!*notFound || ownPassword) {
                 return false;
             }
-            if (m_crypt.confirmCompatibleInput(QStringLiteral("The hidden message"))) {
-                startExtraction(true);
-            } else {
-                m_context.statusPane->setText(QStringLiteral("Nothing was extracted..."));
+            if (auto password = askMessagePassword(protectedStored)) {
+                startExtraction(compatibleAccepted, std::move(password));
+                return true;
             }
-            return true;
+            m_context.statusPane->setText(QStringLiteral("Nothing was extracted..."));
+            return false;
         });
 }
 
 void THidingCommands::showExtractedMessage(const QString& outputPath, std::uint64_t size, TEncryptionFormat format) {
+    const QString formatText = format == TEncryptionFormat::Protected
+                                   ? QStringLiteral("protected format, verified")
+                                   : QStringLiteral("compatible format, cannot be verified");
+    // A pipe or a device is not read back: it would give nothing, or wait.
+    if (!QFileInfo(outputPath).isFile()) {
+        m_context.statusPane->setText(
+            QStringLiteral("%1 bytes written to %2 (%3)...").arg(size).arg(fileNameOf(outputPath), formatText));
+        return;
+    }
     const TDocumentContent content = readDocument(outputPath);
     if (content.refusal.isEmpty()) {
         m_context.editor->replaceText(content.text);
-        m_context.statusPane->setText(format == TEncryptionFormat::Protected
-                                          ? QStringLiteral("Decryption complete (protected format, verified)...")
-                                          : QStringLiteral("Decryption complete (compatible format, cannot be "
-                                                           "verified)..."));
+        m_context.statusPane->setText(QStringLiteral("Decryption complete (%1)...").arg(formatText));
     } else {
         // The reason the message stays out of the editor comes with it.
-        m_context.statusPane->setText(QStringLiteral("%1 bytes written to %2; it %3, so it is not shown...")
+        m_context.statusPane->setText(QStringLiteral("%1 bytes written to %2 (%3); it %4, so it is not shown...")
                                           .arg(size)
-                                          .arg(fileNameOf(outputPath), content.refusal));
+                                          .arg(fileNameOf(outputPath), formatText, content.refusal));
     }
 }
 

@@ -2,10 +2,12 @@
 #pragma once
 
 #include "EncryptionFormat.h"
+#include "SecretBuffer.h"
 #include "WindowContext.h"
 
 #include <QString>
 #include <cstdint>
+#include <memory>
 
 namespace velloquin::ui {
 
@@ -27,8 +29,14 @@ public:
 private:
     // Refuses a special password shorter than the marker needs, as the pages do.
     bool checkSpecialPassword(const QString& specialPassword);
+    // The same, and a new message's special password equal to the protected password.
+    bool checkSpecialPasswordForHiding(const QString& specialPassword);
+    // After no message was found: the protected password a message was hidden
+    // with, when it is not the stored one; none when the user gives up.
+    std::shared_ptr<const SecretBuffer> askMessagePassword(bool protectedPasswordStored);
     // `compatibleAccepted`: the user agreed to read a compatible message.
-    void startExtraction(bool compatibleAccepted);
+    // `ownPassword`: the message's own protected password, in place of "pp".
+    void startExtraction(bool compatibleAccepted, const std::shared_ptr<const SecretBuffer>& ownPassword);
     void showExtractedMessage(const QString& outputPath, std::uint64_t size, TEncryptionFormat format);
 
     TWindowContext m_context;
