@@ -149,6 +149,7 @@ void extractCommand(const Arguments& arguments) {
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
     bool protectedLeftOut = false;
+    bool compatibleLeftOut = false;
     extractor.SecretsFor = [&](TEncryptionFormat format) {
         if (format == TEncryptionFormat::Protected) {
             // None is known: the protected marker needs one typed, where one can be.
@@ -160,6 +161,11 @@ void extractCommand(const Arguments& arguments) {
             return TLayoutSecrets{{{}, {}, special.view(), protectedPassword.view()}, {}};
         }
         if (compatible.password.size() == 0) {
+            // Likewise the compatible marker needs a password typed.
+            if (!canPrompt()) {
+                compatibleLeftOut = true;
+                return TLayoutSecrets{};
+            }
             compatible.key = cipherKeyFor(arguments);
             compatible.password = compatiblePasswordFor(arguments, settings::kEncryptionPassword);
             return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()}, {}};
@@ -186,12 +192,18 @@ void extractCommand(const Arguments& arguments) {
             extractor.Extract(carrier, output, secrets, {});
         }
     } catch (const EMessageNotFound& error) {
-        if (!protectedLeftOut) {
+        if (!protectedLeftOut && !compatibleLeftOut) {
             throw;
         }
-        throw EMessageNotFound(std::string(error.what()) +
-                               " A protected message is found only with its protected password: give it with "
-                               "--protected-password-file FILE.");
+        std::string message = error.what();
+        if (protectedLeftOut) {
+            message += " A protected message is found only with its protected password: give it with "
+                       "--protected-password-file FILE.";
+        }
+        if (compatibleLeftOut) {
+            message += " A compatible message is found only with its password: give it with --password-file FILE.";
+        }
+        throw EMessageNotFound(message);
     }
 }
 
