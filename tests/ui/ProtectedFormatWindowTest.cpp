@@ -598,14 +598,14 @@ void ProtectedFormatWindowTest::aCancelledDerivationEndsBeforeTheNextOneStarts()
     f.pages()->setCurrentIndex(0);
     f.editor()->setPlainText(armoured);
     f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.status(), QStringLiteral("Waiting for the cancelled operation to end..."));
+    QCOMPARE(f.status(), QStringLiteral("Waiting for a cancelled job to end..."));
     QVERIFY(cancel->isVisible());
     cancel->click();
     QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
     QCOMPARE(f.editor()->toPlainText(), armoured);
 
     f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.status(), QStringLiteral("Waiting for the cancelled operation to end..."));
+    QCOMPARE(f.status(), QStringLiteral("Waiting for a cancelled job to end..."));
     QTRY_VERIFY(openWriter());
     waitForJob();
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("waited for"));

@@ -82,7 +82,7 @@ constexpr int kProgressSteps = 1000;
 const QString kCompatibleDecrypted = QStringLiteral("Decryption complete (compatible format, cannot be verified)...");
 
 // The status while a job waits for a cancelled one's work to return.
-const QString kWaitingForTurn = QStringLiteral("Waiting for the cancelled operation to end...");
+const QString kWaitingForTurn = QStringLiteral("Waiting for a cancelled job to end...");
 
 } // namespace
 
