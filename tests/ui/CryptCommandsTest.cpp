@@ -500,7 +500,7 @@ void CryptCommandsTest::theProtectedPasswordNeverServesTheCompatibleFormat() {
     if (storedDecryptionPassword != QStringLiteral("-")) {
         f.setSetting(settings::kDecryptionPassword, storedDecryptionPassword);
     } else {
-        f.dialogs.inputAnswers.push_back(typed);
+        f.dialogs.inputAnswers.emplace_back(typed);
     }
     const std::string iv = (typed.isEmpty() ? storedDecryptionPassword : typed).toStdString();
     const QString encrypted = expectedEncryption({QStringLiteral("old words")}, iv, "Velloquin");

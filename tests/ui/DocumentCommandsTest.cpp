@@ -336,7 +336,7 @@ void DocumentCommandsTest::aNewInputOnTheFilePageEmptiesItsOutput() {
     f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("last.bin")));
     f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("last.out")));
     if (way == QStringLiteral("open")) {
-        f.dialogs.fileAnswers.push_back(input);
+        f.dialogs.fileAnswers.emplace_back(input);
         f.trigger(QStringLiteral("mnuOpen"));
     } else if (way == QStringLiteral("drop")) {
         drop({input});
