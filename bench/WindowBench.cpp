@@ -39,6 +39,7 @@ public:
     void messageBox(QWidget*, const QString& text) override { fail(text); }
     void warningBox(QWidget*, const QString&, const QString& text) override { fail(text); }
     bool confirmBox(QWidget*, const QString& text) override { return fail(text), false; }
+    bool confirmBoxDefaultNo(QWidget*, const QString& text) override { return fail(text), false; }
     std::optional<int> choiceBox(QWidget*, const QString& text, const QStringList&) override {
         return fail(text), std::nullopt;
     }

@@ -22,6 +22,9 @@ public:
     virtual void warningBox(QWidget* parent, const QString& title, const QString& text) = 0;
     // Titled "Confirm", question icon, Yes and No; true for Yes.
     virtual bool confirmBox(QWidget* parent, const QString& text) = 0;
+    // The same with No as the default button, for a question whose Yes takes
+    // a risk: Enter, or a hurried click on the default, keeps the safe answer.
+    virtual bool confirmBoxDefaultNo(QWidget* parent, const QString& text) = 0;
     // Titled "Confirm", question icon, a button for each of `choices` and
     // Cancel; the index of the choice, none on Cancel.
     virtual std::optional<int> choiceBox(QWidget* parent, const QString& text, const QStringList& choices) = 0;

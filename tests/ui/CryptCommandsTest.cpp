@@ -59,6 +59,12 @@ private slots:
     void aLogoutStopsAFileOperationWithoutAsking();
     void filePageDecryptionNeedsAPassword_data();
     void filePageDecryptionNeedsAPassword();
+    void filePageAsksBeforeReplacingAnOutput_data();
+    void filePageAsksBeforeReplacingAnOutput();
+    void compatibleInputIsReadOnlyWhenTheUserSaysSoOnceAProtectedPasswordExists_data();
+    void compatibleInputIsReadOnlyWhenTheUserSaysSoOnceAProtectedPasswordExists();
+    void theProtectedPasswordNeverServesTheCompatibleFormat_data();
+    void theProtectedPasswordNeverServesTheCompatibleFormat();
 
 private:
     void waitForFileOperation();
@@ -276,6 +282,7 @@ void CryptCommandsTest::filePageRoundTrip() {
 void CryptCommandsTest::cancelledFileOperationLeavesNothing() {
     WindowFixture& f = *m_fixture;
     test::writeBytes(f.workPath(QStringLiteral("out.vq")), "previous output");
+    f.dialogs.confirmAnswers.push_back(true);
     startLongEncryption();
 
     auto* cancel = f.find<QPushButton>(QStringLiteral("btnCancelJob"));
@@ -343,6 +350,169 @@ void CryptCommandsTest::filePageDecryptionNeedsAPassword() {
     QVERIFY(f.dialogs.texts().endsWith(QStringLiteral("Password not valid")));
     QVERIFY(f.status() != QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
     QCOMPARE(folderEntries(f.workPath(QString())), QStringList{QStringLiteral("in.vq")});
+}
+
+void CryptCommandsTest::filePageAsksBeforeReplacingAnOutput_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("replace");
+    QTest::newRow("encrypt, Yes") << "mnuEncrypt" << true;
+    QTest::newRow("encrypt, No") << "mnuEncrypt" << false;
+    QTest::newRow("decrypt, Yes") << "mnuDecrypt" << true;
+    QTest::newRow("decrypt, No") << "mnuDecrypt" << false;
+}
+
+// An output that exists is replaced only once the user says so, asked as Save asks.
+void CryptCommandsTest::filePageAsksBeforeReplacingAnOutput() {
+    QFETCH(QString, command);
+    QFETCH(bool, replace);
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kEncryptionPassword, QStringLiteral("file pw"));
+    f.setSetting(settings::kDecryptionPassword, QStringLiteral("file pw"));
+    test::writeBytes(f.workPath(QStringLiteral("plain.bin")), "plain content");
+    f.pages()->setCurrentIndex(1);
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("plain.bin")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("plain.vq")));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForFileOperation();
+    QVERIFY(f.dialogs.boxes.empty());
+
+    const QString output = f.workPath(QStringLiteral("existing.bin"));
+    test::writeBytes(output, "previous output");
+    const QString input =
+        command == QStringLiteral("mnuEncrypt") ? QStringLiteral("plain.bin") : QStringLiteral("plain.vq");
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(input));
+    f.field(QStringLiteral("txtOutputFile"))->setText(output);
+    f.dialogs.confirmAnswers.push_back(replace);
+    f.trigger(command);
+    waitForFileOperation();
+    QCOMPARE(f.dialogs.texts(),
+             QStringList{QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(output)});
+    QCOMPARE(f.dialogs.boxes.front().kind, QStringLiteral("confirm"));
+    if (!replace) {
+        QCOMPARE(test::readBytes(output), QByteArray("previous output"));
+        QCOMPARE(f.status(), QStringLiteral("Encryption complete..."));
+        return;
+    }
+    const QByteArray expected = command == QStringLiteral("mnuEncrypt")
+                                    ? test::readBytes(f.workPath(QStringLiteral("plain.vq")))
+                                    : QByteArray("plain content");
+    QCOMPARE(test::readBytes(output), expected);
+}
+
+void CryptCommandsTest::compatibleInputIsReadOnlyWhenTheUserSaysSoOnceAProtectedPasswordExists_data() {
+    QTest::addColumn<QString>("format");
+    QTest::addColumn<bool>("protectedPasswordStored");
+    QTest::addColumn<bool>("filePage");
+    QTest::addColumn<QString>("question"); // empty: none is asked
+    const QString textQuestion = QStringLiteral("The text is in the compatible format: a changed text or a wrong "
+                                                "password cannot be detected. Decrypt it anyway?");
+    const QString fileQuestion = QStringLiteral("The file old.vq is in the compatible format: a changed file or a "
+                                                "wrong password cannot be detected. Decrypt it anyway?");
+    QTest::newRow("text, no protected password") << "Compatible" << false << false << QString();
+    QTest::newRow("text, compatible preferred, protected password stored")
+        << "Compatible" << true << false << textQuestion;
+    QTest::newRow("text, protected preferred") << "Protected" << true << false << textQuestion;
+    QTest::newRow("file, no protected password") << "Compatible" << false << true << QString();
+    QTest::newRow("file, compatible preferred, protected password stored")
+        << "Compatible" << true << true << fileQuestion;
+}
+
+// A forged compatible input needs no password at all; once the user keeps a
+// protected password, it is read only after a Yes, whichever format new
+// encryptions use. No leaves everything as it was.
+void CryptCommandsTest::compatibleInputIsReadOnlyWhenTheUserSaysSoOnceAProtectedPasswordExists() {
+    QFETCH(QString, format);
+    QFETCH(bool, protectedPasswordStored);
+    QFETCH(bool, filePage);
+    QFETCH(QString, question);
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kDecryptionPassword, QStringLiteral("old pw"));
+    f.setSetting(settings::kEncryptionFormat, format);
+    if (protectedPasswordStored) {
+        f.setSetting(settings::kProtectedPassword, QStringLiteral("Tall tree, quiet harbour"));
+    }
+    const QString encrypted = expectedEncryption({QStringLiteral("old words")}, "old pw", "Velloquin");
+    if (filePage) {
+        TTwofish cipher;
+        cipher.CipherMode = TCipherMode::CBC;
+        cipher.StringMode = TStringMode::smNormal;
+        cipher.SetKeyString("Velloquin");
+        cipher.SetIVString("old pw");
+        test::writeBytes(f.workPath(QStringLiteral("old.vq")),
+                         QByteArray::fromStdString(cipher.EncryptString("old file")));
+        f.pages()->setCurrentIndex(1);
+        f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("old.vq")));
+        f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
+    }
+    f.editor()->setPlainText(encrypted);
+    const auto decrypted = [&] {
+        return filePage ? test::readBytes(f.workPath(QStringLiteral("back.bin"))) == "old file"
+                        : f.editor()->toPlainText() == QStringLiteral("old words");
+    };
+    if (question.isEmpty()) {
+        f.trigger(QStringLiteral("mnuDecrypt"));
+        waitForFileOperation();
+        QVERIFY(f.dialogs.boxes.empty());
+        QVERIFY(decrypted());
+        return;
+    }
+    f.dialogs.confirmAnswers.push_back(false);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForFileOperation();
+    QCOMPARE(f.dialogs.texts(), QStringList{question});
+    QVERIFY(!decrypted());
+    QCOMPARE(f.editor()->toPlainText(), encrypted);
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("back.bin"))));
+
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    waitForFileOperation();
+    QVERIFY(decrypted());
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (compatible format, cannot be verified)..."));
+}
+
+void CryptCommandsTest::theProtectedPasswordNeverServesTheCompatibleFormat_data() {
+    QTest::addColumn<QString>("storedDecryptionPassword"); // "-" stores none: it is typed
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: it decrypts
+    const QString why = QStringLiteral("The compatible format cannot keep a password secret: anyone who knows how "
+                                       "one file starts can recover it. Nothing was decrypted; use the compatible "
+                                       "password");
+    QTest::newRow("typed at the prompt") << "-"
+                                         << "Tall tree, quiet harbour"
+                                         << QStringLiteral("That is your protected password. ") + why + ".";
+    QTest::newRow("stored as the decryption password")
+        << "Tall tree, quiet harbour" << QString()
+        << QStringLiteral("The stored decryption password is your protected password. ") + why +
+               ", and change it in File > Preferences.";
+    QTest::newRow("another password typed") << "-"
+                                            << "Tall tree, quiet harbour." << QString();
+}
+
+// Anyone who knows how one compatible file starts can recover its password:
+// the Decryption Password prompt refuses the protected one, saying why.
+void CryptCommandsTest::theProtectedPasswordNeverServesTheCompatibleFormat() {
+    QFETCH(QString, storedDecryptionPassword);
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("Tall tree, quiet harbour"));
+    if (storedDecryptionPassword != QStringLiteral("-")) {
+        f.setSetting(settings::kDecryptionPassword, storedDecryptionPassword);
+    } else {
+        f.dialogs.inputAnswers.emplace_back(typed);
+    }
+    const std::string iv = (typed.isEmpty() ? storedDecryptionPassword : typed).toStdString();
+    const QString encrypted = expectedEncryption({QStringLiteral("old words")}, iv, "Velloquin");
+    f.editor()->setPlainText(encrypted);
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    if (refusal.isEmpty()) {
+        QCOMPARE(f.editor()->toPlainText(), QStringLiteral("old words"));
+        return;
+    }
+    QCOMPARE(f.dialogs.texts().last(), refusal);
+    QCOMPARE(f.editor()->toPlainText(), encrypted);
 }
 
 QTEST_MAIN(CryptCommandsTest)

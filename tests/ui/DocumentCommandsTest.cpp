@@ -33,6 +33,9 @@ private slots:
     void reopenOfAMissingFileLeavesTheEditor();
     void drops_data();
     void drops();
+    void aDroppedFileBecomesTheDocument();
+    void aNewInputOnTheFilePageEmptiesItsOutput_data();
+    void aNewInputOnTheFilePageEmptiesItsOutput();
     void caretPosition();
     void aFileTheEditorDidNotLoadLeavesTheDocumentAsItWas_data();
     void aFileTheEditorDidNotLoadLeavesTheDocumentAsItWas();
@@ -247,18 +250,24 @@ void DocumentCommandsTest::drops_data() {
     QTest::addColumn<QStringList>("names");
     QTest::addColumn<QString>("warning");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("caption");
+    // Whatever its name, as a file named on the command line.
     QTest::newRow("one file") << QStringList{"dropped.bin"} << ""
-                              << "dropped content";
+                              << "dropped content"
+                              << "Velloquin - dropped.bin";
     QTest::newRow("two files") << QStringList{"dropped.bin", "other.txt"} << "Please, drag one file by time."
-                               << "before";
+                               << "before"
+                               << "Velloquin - [new file]";
     QTest::newRow("missing file") << QStringList{"missing.txt"} << "Draged file does not exists."
-                                  << "before";
+                                  << "before"
+                                  << "Velloquin - [new file]";
 }
 
 void DocumentCommandsTest::drops() {
     QFETCH(QStringList, names);
     QFETCH(QString, warning);
     QFETCH(QString, text);
+    QFETCH(QString, caption);
     WindowFixture& f = *m_fixture;
     writeBytes(f.workPath(QStringLiteral("dropped.bin")), "dropped content");
     writeBytes(f.workPath(QStringLiteral("other.txt")), "other");
@@ -271,7 +280,7 @@ void DocumentCommandsTest::drops() {
     }
     drop(paths);
     QCOMPARE(f.editor()->toPlainText(), text);
-    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - [new file]"));
+    QCOMPARE(f.window().windowTitle(), caption);
     if (warning.isEmpty()) {
         QVERIFY(f.dialogs.boxes.empty());
     } else {
@@ -280,6 +289,63 @@ void DocumentCommandsTest::drops() {
         QCOMPARE(f.dialogs.boxes[0].title, QStringLiteral("Velloquin - [new file]"));
         QCOMPARE(f.dialogs.boxes[0].text, warning);
     }
+}
+
+// Open A, drop B on the editor, Save: what is saved goes to B, as after
+// opening B, and A keeps its text.
+void DocumentCommandsTest::aDroppedFileBecomesTheDocument() {
+    WindowFixture& f = *m_fixture;
+    const QString first = openDocument(QStringLiteral("A.txt"), "first");
+    const QString dropped = f.workPath(QStringLiteral("B.txt"));
+    writeBytes(dropped, "dropped");
+    drop({dropped});
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("dropped"));
+    QCOMPARE(f.window().windowTitle(), QStringLiteral("Velloquin - B.txt"));
+    QCOMPARE(f.status(), QStringLiteral("B.txt loaded..."));
+    const auto recent = f.find<QMenu>(QStringLiteral("mnuReopen"))->actions();
+    QCOMPARE(recent.size(), 2);
+    QCOMPARE(recent.front()->text(), QStringLiteral("&0 ") + dropped);
+
+    QTextCursor end = f.editor()->textCursor();
+    end.movePosition(QTextCursor::End);
+    f.editor()->setTextCursor(end);
+    QTest::keyClicks(f.editor(), QStringLiteral(" and edited"));
+    f.dialogs.clear();
+    f.dialogs.confirmAnswers.push_back(true);
+    f.trigger(QStringLiteral("mnuSave"));
+    QCOMPARE(f.dialogs.texts(),
+             QStringList{QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(dropped)});
+    QCOMPARE(readBytes(dropped), QByteArray("dropped and edited"));
+    QCOMPARE(readBytes(first), QByteArray("first"));
+}
+
+void DocumentCommandsTest::aNewInputOnTheFilePageEmptiesItsOutput_data() {
+    QTest::addColumn<QString>("way");
+    QTest::newRow("File > Open") << "open";
+    QTest::newRow("dropped on the editor") << "drop";
+    QTest::newRow("named on the command line") << "command line";
+}
+
+// The last run's output is no output for a new input: kept, the next run
+// would replace it without the user having named it.
+void DocumentCommandsTest::aNewInputOnTheFilePageEmptiesItsOutput() {
+    QFETCH(QString, way);
+    WindowFixture& f = *m_fixture;
+    const QString input = f.workPath(QStringLiteral("data.bin"));
+    writeBytes(input, QByteArray("\0binary", 7));
+    f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("last.bin")));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("last.out")));
+    if (way == QStringLiteral("open")) {
+        f.dialogs.fileAnswers.emplace_back(input);
+        f.trigger(QStringLiteral("mnuOpen"));
+    } else if (way == QStringLiteral("drop")) {
+        drop({input});
+    } else {
+        f.window().openGivenFile(input);
+    }
+    QCOMPARE(f.field(QStringLiteral("txtInputFile"))->text(), input);
+    QCOMPARE(f.field(QStringLiteral("txtOutputFile"))->text(), QString());
+    QCOMPARE(f.pages()->currentIndex(), 1);
 }
 
 void DocumentCommandsTest::caretPosition() {

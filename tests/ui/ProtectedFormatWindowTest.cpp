@@ -24,6 +24,9 @@
 #include <QRadioButton>
 #include <QtEndian>
 #include <QtTest>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velloquin;
 using velloquin::test::PrivateDesktopSession;
@@ -58,6 +61,9 @@ private slots:
     void cancelGivesTheWindowBackWhileAKeyIsDerived();
     void aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts_data();
     void aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts();
+    void aCancelledDerivationEndsBeforeTheNextOneStarts();
+    void anEasyProtectedPasswordIsUsedOnlyWhenTheUserSaysSo_data();
+    void anEasyProtectedPasswordIsUsedOnlyWhenTheUserSaysSo();
     void thePreferencesKeepTheProtectedPasswordApart_data();
     void thePreferencesKeepTheProtectedPasswordApart();
     void aTextInTheWindowsCodePageKeepsEveryCharacter();
@@ -75,7 +81,7 @@ void ProtectedFormatWindowTest::init() {
     m_fixture = std::make_unique<WindowFixture>();
     m_fixture->setSetting(settings::kEncryptionPassword, QStringLiteral("compatible pw"));
     m_fixture->setSetting(settings::kDecryptionPassword, QStringLiteral("compatible pw"));
-    m_fixture->setSetting(settings::kProtectedPassword, QStringLiteral("protected pw"));
+    m_fixture->setSetting(settings::kProtectedPassword, QStringLiteral("Tall tree, quiet harbour"));
     m_fixture->setSetting(settings::kEncryptionFormat, QStringLiteral("Protected"));
     m_fixture->start();
 }
@@ -142,7 +148,7 @@ void ProtectedFormatWindowTest::theEditorsWholeTextComesBackAndOneUndoTakesItBac
         QVERIFY(line.size() <= 64 || line.startsWith(u'-'));
     }
     // Inside, the text is as Save writes it: UTF-8, lines joined by CR LF.
-    const SecretString bytes = decryptProtectedText(armour.join(u'\n').toStdString(), "protected pw");
+    const SecretString bytes = decryptProtectedText(armour.join(u'\n').toStdString(), "Tall tree, quiet harbour");
     QCOMPARE(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())),
              QString(text).replace(u'\n', QStringLiteral("\r\n")).toUtf8());
     f.trigger(QStringLiteral("mnuDecrypt"));
@@ -177,12 +183,12 @@ void ProtectedFormatWindowTest::eachEncryptionHasItsOwnSaltAndTheCurrentPassword
     QVERIFY(first != second);
     QVERIFY(first.split(u'\n')[1].left(54) != second.split(u'\n')[1].left(54)); // the headers and their salts
 
-    f.setSetting(settings::kProtectedPassword, QStringLiteral("a new password"));
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("A new line of verse, slowly"));
     f.editor()->setPlainText(QStringLiteral("same text"));
     f.trigger(QStringLiteral("mnuEncrypt"));
     waitForJob();
     const QString third = f.editor()->toPlainText();
-    QVERIFY(decryptProtectedText(third.toStdString(), "a new password") == SecretString("same text"));
+    QVERIFY(decryptProtectedText(third.toStdString(), "A new line of verse, slowly") == SecretString("same text"));
     f.trigger(QStringLiteral("mnuDecrypt"));
     waitForJob();
     QCOMPARE(f.editor()->toPlainText(), QStringLiteral("same text"));
@@ -196,8 +202,8 @@ void ProtectedFormatWindowTest::aWrongPasswordOrAChangedTextLeavesTheEditorAlone
     QTest::addColumn<QString>("decryptPassword");
     QTest::addColumn<int>("changedLine");
     QTest::newRow("wrong password") << "another pw" << -1;
-    QTest::newRow("a changed character") << "protected pw" << 1;
-    QTest::newRow("a line taken out") << "protected pw" << 2;
+    QTest::newRow("a changed character") << "Tall tree, quiet harbour" << 1;
+    QTest::newRow("a line taken out") << "Tall tree, quiet harbour" << 2;
 }
 
 void ProtectedFormatWindowTest::aWrongPasswordOrAChangedTextLeavesTheEditorAlone() {
@@ -233,6 +239,9 @@ void ProtectedFormatWindowTest::filesRoundTripAtTheChunkEdges() {
             content[i] = static_cast<char>(i * 13 % 251);
         }
         writeBytes(f.workPath(QStringLiteral("plain.bin")), content);
+        // New outputs each time: replacing one would ask first.
+        QFile::remove(f.workPath(QStringLiteral("sealed.vq")));
+        QFile::remove(f.workPath(QStringLiteral("back.bin")));
         f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("plain.bin")));
         f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("sealed.vq")));
         f.trigger(QStringLiteral("mnuEncrypt"));
@@ -265,10 +274,14 @@ void ProtectedFormatWindowTest::aChangedFileWritesNothing() {
 
     f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("sealed.vq")));
     f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
+    f.dialogs.confirmAnswers.push_back(true);
     f.trigger(QStringLiteral("mnuDecrypt"));
     waitForJob();
-    QCOMPARE(f.dialogs.texts(), (QStringList{kAskAgain.arg(QStringLiteral("the file sealed.vq")),
-                                             QStringLiteral("Wrong password, or the file was changed.")}));
+    QCOMPARE(f.dialogs.texts(),
+             (QStringList{QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?")
+                              .arg(f.workPath(QStringLiteral("back.bin"))),
+                          kAskAgain.arg(QStringLiteral("the file sealed.vq")),
+                          QStringLiteral("Wrong password, or the file was changed.")}));
     QCOMPARE(readBytes(f.workPath(QStringLiteral("back.bin"))), QByteArray("keep me"));
     QCOMPARE(QDir(f.workPath(QString())).entryList(QDir::Files | QDir::Hidden, QDir::Name),
              (QStringList{QStringLiteral("back.bin"), QStringLiteral("plain.bin"), QStringLiteral("sealed.vq")}));
@@ -324,7 +337,7 @@ void ProtectedFormatWindowTest::theProtectedFormatHasAPasswordOfItsOwn() {
     f.trigger(QStringLiteral("mnuEncrypt"));
     waitForJob();
     const std::string armoured = f.editor()->toPlainText().toStdString();
-    QVERIFY(decryptProtectedText(armoured, "protected pw") == SecretString("contract"));
+    QVERIFY(decryptProtectedText(armoured, "Tall tree, quiet harbour") == SecretString("contract"));
     QVERIFY_THROWS_EXCEPTION(EVerificationFailed, decryptProtectedText(armoured, "compatible pw"));
 
     // Without "pp" nothing is encrypted in the protected format.
@@ -426,7 +439,9 @@ void ProtectedFormatWindowTest::compatibleInputIsReadOnlyWhenTheUserSaysSo() {
     f.dialogs.clear();
     f.dialogs.confirmAnswers.push_back(false);
     f.trigger(QStringLiteral("mnuDecrypt"));
-    QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
+    QCOMPARE(f.dialogs.texts(), QStringList{QStringLiteral("The text is in the compatible format: a changed text "
+                                                           "or a wrong password cannot be detected. Decrypt it "
+                                                           "anyway?")});
     QCOMPARE(f.dialogs.boxes.front().kind, QStringLiteral("confirm"));
     QCOMPARE(f.editor()->toPlainText(), encrypted);
 }
@@ -436,7 +451,8 @@ void ProtectedFormatWindowTest::compatibleInputIsReadOnlyWhenTheUserSaysSo() {
 void ProtectedFormatWindowTest::cancelGivesTheWindowBackWhileAKeyIsDerived() {
     WindowFixture& f = *m_fixture;
     const QStringList lines =
-        QString::fromStdString(encryptProtectedText("text", "protected pw", {1024, 1, 1}, "\n")).split(u'\n');
+        QString::fromStdString(encryptProtectedText("text", "Tall tree, quiet harbour", {1024, 1, 1}, "\n"))
+            .split(u'\n');
     QByteArray sealed = QByteArray::fromBase64(lines.mid(1, lines.size() - 2).join(QString()).toLatin1());
     // The header's cost, little-endian: 256 MiB and 8 passes, seconds of work.
     qToLittleEndian<quint32>(256 * 1024, sealed.data() + 12);
@@ -514,12 +530,14 @@ void ProtectedFormatWindowTest::aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts()
     QFETCH(QString, question);
     WindowFixture& f = *m_fixture;
     const protected_format::Argon2Cost cost{memoryKiB, passes, 1};
-    const QString armoured = QString::fromStdString(encryptProtectedText("costly text", "protected pw", cost, "\n"));
+    const QString armoured =
+        QString::fromStdString(encryptProtectedText("costly text", "Tall tree, quiet harbour", cost, "\n"));
     f.editor()->setPlainText(armoured);
     if (filePage) {
         writeBytes(f.workPath(QStringLiteral("plain.bin")), "costly file");
         encryptProtectedFile(f.workPath(QStringLiteral("plain.bin")).toStdString(),
-                             f.workPath(QStringLiteral("costly.vq")).toStdString(), "protected pw", nullptr, cost);
+                             f.workPath(QStringLiteral("costly.vq")).toStdString(), "Tall tree, quiet harbour", nullptr,
+                             cost);
         f.pages()->setCurrentIndex(1);
         f.field(QStringLiteral("txtInputFile"))->setText(f.workPath(QStringLiteral("costly.vq")));
         f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("back.bin")));
@@ -530,6 +548,8 @@ void ProtectedFormatWindowTest::aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts()
     waitForJob();
     QCOMPARE(f.dialogs.texts(), QStringList{question});
     QCOMPARE(f.dialogs.boxes.front().kind, QStringLiteral("confirm"));
+    // Paying is the risky answer: Enter does not give it.
+    QCOMPARE(f.dialogs.boxes.front().defaultButton, QStringLiteral("No"));
     if (!accepted) {
         QCOMPARE(f.status(), QStringLiteral("Nothing was decrypted..."));
         QCOMPARE(f.editor()->toPlainText(), armoured);
@@ -542,6 +562,111 @@ void ProtectedFormatWindowTest::aCostAboveTheLimitIsPaidOnlyWhenTheUserAccepts()
     } else {
         QCOMPARE(f.editor()->toPlainText(), QStringLiteral("costly text"));
     }
+}
+
+// A derivation cannot be stopped: after Cancel it runs on, holding its memory.
+// The next job waits for it, saying so, and one cancelled while it waits
+// derives nothing, so that Decrypt, Cancel and Decrypt again never run two.
+// The job left running here is an encryption whose input is a pipe nobody
+// writes to: it waits in opening it, and goes on (to find itself cancelled)
+// exactly when the test opens the pipe's other end.
+void ProtectedFormatWindowTest::aCancelledDerivationEndsBeforeTheNextOneStarts() {
+    WindowFixture& f = *m_fixture;
+    const QByteArray pipe = QFile::encodeName(f.workPath(QStringLiteral("slow.pipe")));
+    QCOMPARE(::mkfifo(pipe.constData(), 0600), 0);
+    // Opening the writing end lets the reader's open return; closing it at
+    // once gives the reader the end of its input.
+    const auto openWriter = [&pipe] {
+        const int fd = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        return fd >= 0;
+    };
+    // Whatever fails below, the job's thread is let go before the folder goes.
+    struct LetGo {
+        std::function<bool()> openWriter;
+        ~LetGo() { openWriter(); }
+    } const letGo{openWriter};
+
+    f.pages()->setCurrentIndex(1);
+    f.field(QStringLiteral("txtInputFile"))->setText(QFile::decodeName(pipe));
+    f.field(QStringLiteral("txtOutputFile"))->setText(f.workPath(QStringLiteral("out.vq")));
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    auto* cancel = f.find<QPushButton>(QStringLiteral("btnCancelJob"));
+    QVERIFY(cancel->isVisible());
+    cancel->click();
+    QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
+
+    const QString armoured =
+        QString::fromStdString(encryptProtectedText("waited for", "Tall tree, quiet harbour", {1024, 1, 1}, "\n"));
+    f.pages()->setCurrentIndex(0);
+    f.editor()->setPlainText(armoured);
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.status(), QStringLiteral("Waiting for a cancelled job to end..."));
+    QVERIFY(cancel->isVisible());
+    cancel->click();
+    QCOMPARE(f.status(), QStringLiteral("Cancelled: nothing was written..."));
+    QCOMPARE(f.editor()->toPlainText(), armoured);
+
+    f.trigger(QStringLiteral("mnuDecrypt"));
+    QCOMPARE(f.status(), QStringLiteral("Waiting for a cancelled job to end..."));
+    QTRY_VERIFY(openWriter());
+    waitForJob();
+    QCOMPARE(f.editor()->toPlainText(), QStringLiteral("waited for"));
+    QCOMPARE(f.status(), QStringLiteral("Decryption complete (protected format, verified)..."));
+    QVERIFY(!QFile::exists(f.workPath(QStringLiteral("out.vq"))));
+    QVERIFY(f.dialogs.boxes.empty());
+}
+
+void ProtectedFormatWindowTest::anEasyProtectedPasswordIsUsedOnlyWhenTheUserSaysSo_data() {
+    QTest::addColumn<QString>("protectedPassword");
+    QTest::addColumn<QString>("compatiblePassword");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("answer");
+    QTest::newRow("a common word, No") << "password"
+                                       << "compatible pw" << true << false;
+    QTest::newRow("a common word, Yes") << "password"
+                                        << "compatible pw" << true << true;
+    QTest::newRow("the program's name and a year") << "Velloquin2025!"
+                                                   << "compatible pw" << true << false;
+    QTest::newRow("made from the compatible password") << "Blue kettle, 7 lanterns!"
+                                                       << "Blue kettle, 7 lanterns" << true << false;
+    QTest::newRow("the same beside another compatible password") << "Blue kettle, 7 lanterns!"
+                                                                 << "compatible pw" << false << false;
+}
+
+// Each guess at a protected password costs an attacker one derivation, which
+// is little for one an attacker tries early; such a password encrypts only
+// after a Yes, and No (the default) leaves the text as it was.
+void ProtectedFormatWindowTest::anEasyProtectedPasswordIsUsedOnlyWhenTheUserSaysSo() {
+    QFETCH(QString, protectedPassword);
+    QFETCH(QString, compatiblePassword);
+    QFETCH(bool, asked);
+    QFETCH(bool, answer);
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kProtectedPassword, protectedPassword);
+    f.setSetting(settings::kEncryptionPassword, compatiblePassword);
+    f.setSetting(settings::kDecryptionPassword, compatiblePassword);
+    f.editor()->setPlainText(QStringLiteral("contract"));
+    f.dialogs.confirmAnswers.push_back(answer);
+    f.trigger(QStringLiteral("mnuEncrypt"));
+    waitForJob();
+    if (!asked) {
+        QVERIFY(f.dialogs.boxes.empty());
+    } else {
+        QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
+        QVERIFY2(f.dialogs.boxes.front().text.startsWith(QStringLiteral("Your protected password is easy to guess")),
+                 qPrintable(f.dialogs.boxes.front().text));
+        QCOMPARE(f.dialogs.boxes.front().defaultButton, QStringLiteral("No"));
+    }
+    if (asked && !answer) {
+        QCOMPARE(f.editor()->toPlainText(), QStringLiteral("contract"));
+        QCOMPARE(f.status(), QStringLiteral("Nothing was encrypted..."));
+        return;
+    }
+    QVERIFY(decryptProtectedText(f.editor()->toPlainText().toStdString(), protectedPassword.toStdString()) ==
+            SecretString("contract"));
 }
 
 void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart_data() {
@@ -580,7 +705,7 @@ void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart() {
     const auto field = [preferences](const char* name) {
         return preferences->findChild<QLineEdit*>(QString::fromLatin1(name));
     };
-    QCOMPARE(field("ppass")->text(), QStringLiteral("protected pw"));
+    QCOMPARE(field("ppass")->text(), QStringLiteral("Tall tree, quiet harbour"));
     field("dpass")->setText(QStringLiteral("decryption pw"));
     field("ppass")->setText(QStringLiteral("password1"));
     auto* strength = preferences->findChild<QLabel*>(QStringLiteral("lblStrength"));
@@ -596,7 +721,7 @@ void ProtectedFormatWindowTest::thePreferencesKeepTheProtectedPasswordApart() {
         return;
     }
     QCOMPARE(f.dialogs.texts(), QStringList{refusal});
-    QCOMPARE(f.setting(settings::kProtectedPassword), QStringLiteral("protected pw"));
+    QCOMPARE(f.setting(settings::kProtectedPassword), QStringLiteral("Tall tree, quiet harbour"));
     preferences->close();
 }
 
@@ -606,7 +731,7 @@ void ProtectedFormatWindowTest::aTextInTheWindowsCodePageKeepsEveryCharacter() {
     WindowFixture& f = *m_fixture;
     const QByteArray legacy("Gr\xfc\xdf\x65 \x80 caf\xe9 \x81\r\nsecond line");
     const std::string armour = encryptProtectedText({legacy.constData(), static_cast<std::size_t>(legacy.size())},
-                                                    "protected pw", protected_format::kDefaultCost, "\n");
+                                                    "Tall tree, quiet harbour", protected_format::kDefaultCost, "\n");
     f.editor()->setPlainText(QString::fromStdString(armour));
     f.trigger(QStringLiteral("mnuDecrypt"));
     waitForJob();

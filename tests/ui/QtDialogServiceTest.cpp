@@ -5,6 +5,7 @@
 
 #include <QFileDialog>
 #include <QInputDialog>
+#include <QMessageBox>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -17,6 +18,8 @@ class QtDialogServiceTest : public QObject {
 private slots:
     void eachFileDialogOpensWhereItWasLastUsed();
     void thePasswordPromptShowsItsWholeTitle();
+    void enterGivesTheDefaultAnswer_data();
+    void enterGivesTheDefaultAnswer();
 
 private:
     // Runs `answer` on the file dialog once it is on screen.
@@ -83,6 +86,25 @@ void QtDialogServiceTest::thePasswordPromptShowsItsWholeTitle() {
     const int needed = QFontMetrics(bold).horizontalAdvance(QStringLiteral("Decryption Password")) + 4 * bar;
     QVERIFY2(width >= needed - 2 * QApplication::style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth),
              qPrintable(QStringLiteral("%1 wide, the title needs %2").arg(width).arg(needed)));
+}
+
+void QtDialogServiceTest::enterGivesTheDefaultAnswer_data() {
+    QTest::addColumn<bool>("risky");
+    QTest::newRow("a question") << false;
+    QTest::newRow("a question whose Yes takes a risk") << true;
+}
+
+// Enter, or a hurried click on the default button, must not take the risk.
+void QtDialogServiceTest::enterGivesTheDefaultAnswer() {
+    QFETCH(bool, risky);
+    TQtDialogService dialogs;
+    QTimer::singleShot(0, qApp, [] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QVERIFY(box != nullptr);
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+    const QString text = QStringLiteral("Pay it?");
+    QCOMPARE(risky ? dialogs.confirmBoxDefaultNo(nullptr, text) : dialogs.confirmBox(nullptr, text), !risky);
 }
 
 QTEST_MAIN(QtDialogServiceTest)

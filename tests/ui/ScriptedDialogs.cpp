@@ -41,7 +41,16 @@ void ScriptedDialogs::warningBox(QWidget*, const QString& title, const QString& 
 }
 
 bool ScriptedDialogs::confirmBox(QWidget*, const QString& text) {
-    boxes.push_back({QStringLiteral("confirm"), QStringLiteral("Confirm"), text});
+    boxes.push_back({QStringLiteral("confirm"), QStringLiteral("Confirm"), text, QStringLiteral("Yes")});
+    return takeConfirmAnswer();
+}
+
+bool ScriptedDialogs::confirmBoxDefaultNo(QWidget*, const QString& text) {
+    boxes.push_back({QStringLiteral("confirm"), QStringLiteral("Confirm"), text, QStringLiteral("No")});
+    return takeConfirmAnswer();
+}
+
+bool ScriptedDialogs::takeConfirmAnswer() {
     if (confirmAnswers.empty()) {
         return false;
     }

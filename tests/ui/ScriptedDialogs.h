@@ -17,6 +17,8 @@ public:
         QString kind; // "message", "warning", "confirm", "choice", "error", "input", "open", "save"
         QString title;
         QString text;
+        // For a confirmation, the button Enter presses: "Yes" or "No".
+        QString defaultButton = {};
     };
 
     std::deque<std::optional<QString>> fileAnswers;
@@ -34,6 +36,7 @@ public:
     void messageBox(QWidget* parent, const QString& text) override;
     void warningBox(QWidget* parent, const QString& title, const QString& text) override;
     bool confirmBox(QWidget* parent, const QString& text) override;
+    bool confirmBoxDefaultNo(QWidget* parent, const QString& text) override;
     std::optional<int> choiceBox(QWidget* parent, const QString& text, const QStringList& choices) override;
     void errorBox(QWidget* parent, const QString& text) override;
     void beep() override;
@@ -44,6 +47,9 @@ public:
     void resetOpenFilter() override { ++filterResets; }
 
     int filterResets = 0;
+
+private:
+    bool takeConfirmAnswer();
 };
 
 } // namespace velloquin::test

@@ -7,14 +7,17 @@
 #include "SecretBuffer.h"
 #include "Twofish.h"
 #include "WindowContext.h"
+#include "WorkTurns.h"
 
 #include <QObject>
 #include <QString>
 #include <QTimer>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class QProgressBar;
 class QPushButton;
@@ -43,7 +46,8 @@ public:
     // progress (also to `onProgress`, when given) and `startText`, then calls
     // `onSuccess` on the window's thread. A failure is handed to `onFailure`,
     // when given, which answers whether it took care of it; otherwise it shows
-    // the error box.
+    // the error box. The work waits for the work of a cancelled job that is
+    // still running, saying so in the status pane meanwhile.
     void startJob(TBackgroundJob::Work work, const QString& startText, std::function<void()> onSuccess,
                   std::function<void(std::uint64_t done, std::uint64_t total)> onProgress = {},
                   std::function<bool(const QString& error)> onFailure = {});
@@ -56,7 +60,8 @@ public:
     // ObtainDecryptPassword, refusing an empty one (or Cancel) with "Password not valid".
     bool obtainUsableDecryptPassword();
     // Whether the password of new encryptions ("pp" when they are protected,
-    // else "ep") is usable; refuses with the message otherwise.
+    // else "ep") is usable; refuses with the message otherwise. A protected
+    // one that is easy to guess is used only when the user says so.
     bool checkEncryptionPassword();
     // The password of new encryptions: "pp" when they are protected, else "ep".
     QString encryptionPassword() const;
@@ -66,9 +71,11 @@ public:
     // After a protected input did not verify: the input's own password, asked
     // once; none when the user gives up.
     std::optional<SecretBuffer> askInputPassword(const QString& what);
-    // Compatible input cannot be verified: when new encryptions are protected,
-    // asks before reading it. `what` names the input ("The file x").
-    bool confirmCompatibleInput(const QString& what);
+    // Compatible input cannot be verified, and anyone can forge it: once a
+    // protected password is stored (or new encryptions are protected), asks
+    // before reading it. `what` names the input ("The file x"), `changed`
+    // what a forger changes ("a changed file").
+    bool confirmCompatibleInput(const QString& what, const QString& changed = QStringLiteral("a changed file"));
     // The stored cipher key; throws with a message for the user when no secret store answers.
     SecretBuffer cipherKey();
     // Starts deriving the key of the next protected text encryption in the
@@ -102,8 +109,15 @@ private:
     void DecryptInputFile();
 
     bool onTextPage() const;
-    // Whether the page's paths pass; refuses them the way the page does.
+    // Whether the page's paths pass; refuses them the way the page does, and
+    // asks before an existing output is replaced.
     bool checkFilePaths(QString& input, QString& output);
+    // Whether the protected password of new encryptions may be used: one
+    // that is easy to guess only when the user answers Yes.
+    bool acceptProtectedPasswordStrength(const QString& password);
+    // The compatible passwords that are stored: words an attacker tries first
+    // against the protected one.
+    std::vector<SecretBuffer> otherSecrets();
     void startFileJob(bool encrypt, const QString& input, const QString& output, const QString& password);
     void jobFinished(const QString& error, bool cancelled);
     void showJobProgress();
@@ -119,6 +133,11 @@ private:
     TKeyReserve m_textKeys;
     QString DecryptPassword;
     std::unique_ptr<TBackgroundJob> m_job;
+    std::shared_ptr<TWorkTurns> m_turns = std::make_shared<TWorkTurns>();
+    // Set by the running job's thread once its turn has come.
+    std::shared_ptr<std::atomic<bool>> m_workStarted;
+    bool m_waitingForTurn = false;
+    QString m_startText;
     std::function<void()> m_onSuccess;
     std::function<void(std::uint64_t, std::uint64_t)> m_onProgress;
     std::function<bool(const QString&)> m_onFailure;

@@ -6,6 +6,7 @@
 #include "FilePage.h"
 #include "MRUSection.h"
 #include "PageForm.h"
+#include "ReplaceQuestion.h"
 #include "TextEditor.h"
 #include "WindowTexts.h"
 
@@ -77,7 +78,7 @@ void TDocumentCommands::open(const QString& path, bool forTheEditor) {
 }
 
 void TDocumentCommands::putOnTheFilePage(const QString& path, const QString& reason) {
-    m_context.filePage->inputField()->setText(path);
+    m_context.filePage->takeNewInput(path);
     m_context.statusPane->setText(fileNameOf(path) + QStringLiteral(" ") + reason +
                                   QStringLiteral(": put on the File page..."));
 }
@@ -105,7 +106,9 @@ void TDocumentCommands::DropFiles(const QStringList& paths) {
                                       QStringLiteral("Draged file does not exists."));
         return;
     }
-    loadIntoEditor(paths.front());
+    // Opened as a file named on the command line is: one the editor loads
+    // becomes the document that Save writes, as after Open.
+    openGivenFile(paths.front());
 }
 
 bool TDocumentCommands::loadIntoEditor(const QString& path) {
@@ -137,10 +140,7 @@ void TDocumentCommands::mnuSaveClick() {
         mnuSaveAsClick();
         return;
     }
-    if (QFileInfo::exists(m_currentFileName) &&
-        !m_context.dialogs->confirmBox(
-            m_context.window,
-            QStringLiteral("\"%1\" already exists. Do you want to overwrite this file?").arg(m_currentFileName))) {
+    if (!confirmReplacing(*m_context.dialogs, m_context.window, m_currentFileName)) {
         return;
     }
     saveTo(m_currentFileName);

@@ -25,6 +25,7 @@ public:
     void mnuSaveClick();
     void mnuSaveAsClick();
     void MRU1Click(const QString& path);
+    // A file dropped on the window is opened as a file named on the command line.
     void DropFiles(const QStringList& paths);
     // Opens a file named on the command line as Open would, except that the
     // editor takes any file it can load, whatever its name; the others go to

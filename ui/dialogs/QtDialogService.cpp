@@ -53,6 +53,11 @@ bool TQtDialogService::confirmBox(QWidget* parent, const QString& text) {
            QMessageBox::Yes;
 }
 
+bool TQtDialogService::confirmBoxDefaultNo(QWidget* parent, const QString& text) {
+    return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::optional<int> TQtDialogService::choiceBox(QWidget* parent, const QString& text, const QStringList& choices) {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Cancel, parent);
     QList<QAbstractButton*> buttons;

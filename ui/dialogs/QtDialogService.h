@@ -12,6 +12,7 @@ public:
     void messageBox(QWidget* parent, const QString& text) override;
     void warningBox(QWidget* parent, const QString& title, const QString& text) override;
     bool confirmBox(QWidget* parent, const QString& text) override;
+    bool confirmBoxDefaultNo(QWidget* parent, const QString& text) override;
     std::optional<int> choiceBox(QWidget* parent, const QString& text, const QStringList& choices) override;
     void errorBox(QWidget* parent, const QString& text) override;
     void beep() override;

@@ -32,4 +32,9 @@ TFilePage::TFilePage(TDialogService& dialogs, QWidget* parent) : QWidget(parent)
                         TChooseDialog::Save);
 }
 
+void TFilePage::takeNewInput(const QString& path) {
+    m_inputFile->setText(path);
+    m_outputFile->clear();
+}
+
 } // namespace velloquin::ui
