@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
         pages->setCurrentIndex(1);
         field(window, "txtInputFile")->setText(folder.filePath(QStringLiteral("input.bin")));
         field(window, "txtOutputFile")->setText(folder.filePath(QStringLiteral("output.vq")));
+        // The previous output is there: the user agrees to replace it.
+        dialogs.confirmAnswers.push_back(true);
         window.findChild<QAction*>(QStringLiteral("mnuEncrypt"))->trigger();
     } else if (action == QStringLiteral("hide")) {
         editor->setPlainText(QStringLiteral("the hidden text"));
@@ -97,9 +99,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     waitForJob(window);
-    const QStringList shown = dialogs.texts();
-    for (const QString& text : shown) {
-        std::fprintf(stderr, "%s\n", qPrintable(text));
+    // File dialogs and questions the user answered are no messages about the outcome.
+    const QStringList answered = {QStringLiteral("confirm"), QStringLiteral("open"), QStringLiteral("save")};
+    bool showedMessage = false;
+    for (const test::ScriptedDialogs::Box& box : dialogs.boxes) {
+        if (!answered.contains(box.kind)) {
+            std::fprintf(stderr, "%s\n", qPrintable(box.text));
+            showedMessage = true;
+        }
     }
-    return shown.isEmpty() ? 0 : 1;
+    return showedMessage ? 1 : 0;
 }

@@ -306,7 +306,7 @@ void ProtectedFormatWindowTest::aHiddenMessageComesBackExactly() {
     // The protected marker right after the carrier, and no magic after it.
     const QByteArray hidden = readBytes(f.workPath(QStringLiteral("hidden.png")));
     QCOMPARE(hidden.mid(5000, kProtectedMarkerSize),
-             QByteArray::fromStdString(ProtectedCarrierMarker("open sesame!", "protected pw")));
+             QByteArray::fromStdString(ProtectedCarrierMarker("open sesame!", "Tall tree, quiet harbour")));
     QVERIFY(!hidden.contains("\x89VLQ"));
 
     f.pages()->setCurrentIndex(3);
