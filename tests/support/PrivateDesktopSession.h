@@ -34,7 +34,4 @@ private:
     pid_t m_keyringPid = -1;
 };
 
-// Whether the process has exited: it is gone, or a zombie that runs no more.
-bool processHasEnded(pid_t pid);
-
 } // namespace velloquin::test

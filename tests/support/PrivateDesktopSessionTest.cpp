@@ -4,6 +4,8 @@
 
 #include "PrivateDesktopSession.h"
 
+#include "EndProcesses.h"
+
 #include <gtest/gtest.h>
 #include <optional>
 
