@@ -12,7 +12,7 @@ command -v weston >/dev/null || { echo "weston is not installed"; exit 77; }
 [ -n "$(find /usr/lib -path '*platforms*' -name 'libqwayland*.so' -print -quit)" ] ||
     { echo "qt6-wayland is not installed"; exit 77; }
 
-# shellcheck source=../support/end-processes.sh
+# shellcheck source=SCRIPTDIR/../support/end-processes.sh
 . "$(dirname "$0")/../support/end-processes.sh"
 work=$(mktemp -d)
 weston_pid=

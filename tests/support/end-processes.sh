@@ -1,4 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
+# shellcheck shell=bash
 # Sourced by the test scripts that start servers, daemons and windows. A test
 # removes its folder only once every process it started, and every process
 # those started, has exited: a process that is merely sent a signal may still

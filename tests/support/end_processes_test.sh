@@ -4,6 +4,7 @@
 # exited, a helper that the started process started and that writes into the
 # folder as it ends included.
 set -euo pipefail
+# shellcheck source=SCRIPTDIR/end-processes.sh
 . "$(dirname "$0")/end-processes.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -12,7 +12,7 @@ for tool in Xvfb dbus-daemon /usr/libexec/at-spi-bus-launcher; do
 done
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
 
-# shellcheck source=../support/end-processes.sh
+# shellcheck source=SCRIPTDIR/../support/end-processes.sh
 . "$here/../support/end-processes.sh"
 work=$(mktemp -d)
 pids=()

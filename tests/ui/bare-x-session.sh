@@ -13,7 +13,7 @@ for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
-# shellcheck source=../support/end-processes.sh
+# shellcheck source=SCRIPTDIR/../support/end-processes.sh
 . "$(dirname "$0")/../support/end-processes.sh"
 work=$(mktemp -d)
 trap 'end_processes "${app_pid:-}" "${xvfb_pid:-}"; rm -rf "$work"' EXIT
