@@ -7,7 +7,7 @@ _velloquin_cli() {
     local cur prev words cword
     _init_completion || return
 
-    local file_options="--password-file --key-file --special-file --decrypt-password-file"
+    local file_options="--password-file --protected-password-file --key-file --special-file --decrypt-password-file"
     local value_options="$file_options --accept-cost"
     local command="" word i options_ended=""
     local -a operands=()
@@ -38,16 +38,23 @@ _velloquin_cli() {
         return
     fi
 
-    local options="--password-file --key-file --help"
+    local options="--password-file --protected-password-file --key-file --help"
+    # The operands each command takes: no file names are offered beyond them.
+    local operand_count=2
     case $command in
-        encrypt-file) options+=" --protected --quiet --progress" ;;
+        encrypt-file) options+=" --protected --allow-weak-password --quiet --progress" ;;
         decrypt-file) options+=" --protected --compatible --accept-cost --quiet --progress" ;;
-        encrypt-text) options+=" --protected" ;;
-        decrypt-text) options+=" --protected --accept-cost" ;;
-        hide) options+=" --protected --special-file --quiet --progress" ;;
-        extract) options+=" --protected --special-file --decrypt-password-file --quiet --progress" ;;
+        encrypt-text) options+=" --protected --allow-weak-password" ;;
+        decrypt-text) options+=" --protected --compatible --accept-cost" ;;
+        hide)
+            options+=" --protected --allow-weak-password --special-file --quiet --progress"
+            operand_count=3
+            ;;
+        extract) options+=" --protected --compatible --special-file --decrypt-password-file --quiet --progress" ;;
         settings)
-            if ((${#operands[@]} == 0)); then
+            if [[ -z $options_ended && $cur == -* ]]; then
+                [[ ${operands[0]-} == set ]] && COMPREPLY=($(compgen -W "--allow-weak-password" -- "$cur"))
+            elif ((${#operands[@]} == 0)); then
                 COMPREPLY=($(compgen -W "get set list" -- "$cur"))
             elif ((${#operands[@]} == 1)) && [[ ${operands[0]} == get || ${operands[0]} == set ]]; then
                 COMPREPLY=($(compgen -W "ep dp pp ck cboFontFace cboFontColor seFontSz wd ht EncryptionFormat" -- "$cur"))
@@ -58,7 +65,7 @@ _velloquin_cli() {
     esac
     if [[ -z $options_ended && $cur == -* ]]; then
         COMPREPLY=($(compgen -W "$options" -- "$cur"))
-    else
+    elif ((${#operands[@]} < operand_count)); then
         _filedir
     fi
 }

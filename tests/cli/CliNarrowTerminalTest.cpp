@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress line on a real terminal 30 columns wide: tmux runs the tool in
 // a pane of that size and shows what the screen holds after the run.
+#include "EndProcesses.h"
 #include "ProcessRunner.h"
 #include "TestSupport.h"
 
 #include <chrono>
-#include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
@@ -21,14 +21,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// A tmux server of its own, on a socket in a temporary folder; ended by its
-// process id when the test is over.
+// A tmux server of its own, on a socket in a temporary folder; it and what
+// runs in its pane have exited by the time the test removes the folder.
 class PrivateTmux {
 public:
     explicit PrivateTmux(std::string socket) : m_socket(std::move(socket)) {}
     ~PrivateTmux() {
         if (m_serverPid > 0) {
-            ::kill(m_serverPid, SIGTERM);
+            velloquin::test::endProcesses(velloquin::test::processTree(m_serverPid));
         }
     }
     PrivateTmux(const PrivateTmux&) = delete;

@@ -120,10 +120,14 @@ TEST(NotDumpableTest, TheCommandLineToolCannotBeRead) {
     std::filesystem::create_directory(secrets);
     std::ofstream(secrets / "pw") << "password";
     std::ofstream(secrets / "key") << "cipher key";
-    // It reads the text to encrypt from the pipe, and so waits.
-    const WaitingProcess tool({VELLOQUIN_CLI_PATH, "encrypt-text", "--password-file", (secrets / "pw").string(),
-                               "--key-file", (secrets / "key").string()});
-    const int error = errorOnceStarted(tool.pid());
+    int error = 0;
+    {
+        // It reads the text to encrypt from the pipe, and so waits; it has
+        // ended when the scope closes, before its files go.
+        const WaitingProcess tool({VELLOQUIN_CLI_PATH, "encrypt-text", "--password-file", (secrets / "pw").string(),
+                                   "--key-file", (secrets / "key").string()});
+        error = errorOnceStarted(tool.pid());
+    }
     std::filesystem::remove_all(secrets);
     EXPECT_EQ(error, EACCES);
 }

@@ -53,7 +53,13 @@ TEST_P(TerminationSignalTest, RunsTheCloseStepsAndEndsWithStatus0) {
     for (int i = 0; i < 500 && !fs::exists(socket); ++i) {
         std::this_thread::sleep_for(20ms);
     }
-    ASSERT_TRUE(fs::exists(socket));
+    const bool listening = fs::exists(socket);
+    if (!listening) {
+        // Ended before its folder is removed.
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_TRUE(listening);
     std::this_thread::sleep_for(500ms);
     ::kill(pid, GetParam());
     const int status = exitStatusWithin(pid, 20s);

@@ -12,14 +12,14 @@ command -v weston >/dev/null || { echo "weston is not installed"; exit 77; }
 [ -n "$(find /usr/lib -path '*platforms*' -name 'libqwayland*.so' -print -quit)" ] ||
     { echo "qt6-wayland is not installed"; exit 77; }
 
+# shellcheck source=SCRIPTDIR/../support/end-processes.sh
+. "$(dirname "$0")/../support/end-processes.sh"
 work=$(mktemp -d)
 weston_pid=
 app_pid=
+# Weston starts its shell's client processes; they end with it.
 cleanup() {
-    for pid in $app_pid $weston_pid; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    end_processes "$app_pid" "$weston_pid"
     rm -rf "$work"
 }
 trap cleanup EXIT

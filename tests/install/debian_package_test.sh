@@ -1,28 +1,30 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds the Debian package from the build folder and checks its control data
-# and contents, that lintian finds no error or warning in it, and that a second
-# pack of the same build tree gives the same bytes; then runs the packed
-# command-line tool.
-# Usage: debian_package_test.sh BUILD_DIR VERSION
+# Checks the package scripts/package made (release_package_build.sh): its
+# control data and contents, that lintian finds no error or warning in it,
+# that every program and module in it carries Debian's hardening, and that a
+# second pack of the same build tree gives the same bytes; then runs the
+# packed command-line tool.
+# Usage: debian_package_test.sh RELEASE_FOLDER VERSION
 set -euo pipefail
-build=$1
+release=$1
 version=$2
+build=$release/velloquin/build/package
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Time stamps come from the commit, as a release build takes them.
-SOURCE_DATE_EPOCH=$(git -C "$(dirname "$0")" log -1 --format=%ct 2>/dev/null || echo 1797206400)
+package=$(ls "$build"/velloquin_"$version"_*.deb) || fail "scripts/package made no package velloquin_${version}_*.deb"
+SOURCE_DATE_EPOCH=$(cat "$release/source-date-epoch")
 export SOURCE_DATE_EPOCH
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >/dev/null
-package=$(ls "$work"/velloquin_"$version"_*.deb) || fail "no package velloquin_${version}_*.deb"
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/again" >/dev/null
 cmp "$package" "$work/again/$(basename "$package")" || fail "two packs of one build tree differ"
 
 command -v lintian >/dev/null || fail "lintian is not installed"
-lintian --fail-on error,warning "$package" >"$work/lintian.log" 2>&1 ||
+lintian --fail-on error,warning --display-info "$package" >"$work/lintian.log" 2>&1 ||
     { cat "$work/lintian.log" >&2; fail "lintian found errors or warnings"; }
+# Missing BIND_NOW and unfortified calls are only notes to lintian; here they fail.
+! grep "hardening-" "$work/lintian.log" >&2 || fail "lintian finds the hardening incomplete"
 
 [ "$(dpkg-deb -f "$package" Package)" = velloquin ] || fail "package name"
 [ "$(dpkg-deb -f "$package" Version)" = "$version" ] || fail "package version"
@@ -47,5 +49,10 @@ done
 ! grep -q "test\|bench" "$work/contents" || fail "the package holds test or benchmark files"
 
 dpkg-deb -x "$package" "$work/root"
+mapfile -t binaries < <(cd "$work/root" && find . -type f -exec sh -c 'head -c4 "$1" | grep -q "ELF"' _ {} \; -print | sort)
+[ ${#binaries[@]} -ge 3 ] || fail "the package holds ${#binaries[@]} programs and modules, not the window, the tool and its module"
+for binary in "${binaries[@]}"; do
+    "$(dirname "$0")/hardening_check.sh" "$work/root/$binary" || fail "$binary is not hardened"
+done
 [ "$("$work/root/usr/bin/velloquin-cli" --version)" = "velloquin-cli $version" ] || fail "packed velloquin-cli --version"
 echo "Debian package: ok ($(basename "$package"))"

@@ -3,10 +3,11 @@
 # Installs the build into a temporary prefix and checks what a desktop and a
 # user see of it: valid menu entry and AppStream data, every icon size, the
 # manual page, working programs, and settings kept out of the program folder.
-# Usage: installed_copy_test.sh BUILD_DIR VERSION
+# Usage: installed_copy_test.sh BUILD_DIR VERSION --with-fortify|--without-fortify
 set -euo pipefail
 build=$1
 version=$2
+fortify=$3
 work=$(mktemp -d)
 window_pid=
 cleanup() {
@@ -64,6 +65,10 @@ help=$(env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb "$prefix/bin/velloq
     fail "the settings module is not installed"
 [ "$(XDG_CONFIG_HOME=$work/config DBUS_SESSION_BUS_ADDRESS=unix:path=$work/no-bus "$prefix/bin/velloquin-cli" settings get seFontSz)" = "n/a" ] ||
     fail "the installed velloquin-cli cannot read the settings"
+# Debian's hardening in every configuration; fortified calls where the build has them.
+for binary in "$prefix"/bin/* "$(find "$prefix" -name libvelloquin-cli-settings.so)"; do
+    "$(dirname "$0")/hardening_check.sh" "$fortify" "$binary" || fail "$binary is not hardened"
+done
 
 # Shell completion: bash completes the commands and one command's options.
 completion=$prefix/share/bash-completion/completions/velloquin-cli
@@ -75,7 +80,7 @@ completes() {
         _velloquin_cli; echo "${COMPREPLY[*]}"' completion "$completion" "$@"
 }
 [ "$(completes velloquin-cli enc)" = "encrypt-file encrypt-text" ] || fail "bash completes enc to: $(completes velloquin-cli enc)"
-[ "$(completes velloquin-cli extract --)" = "--password-file --key-file --help --protected --special-file --decrypt-password-file --quiet --progress" ] ||
+[ "$(completes velloquin-cli extract --)" = "--password-file --protected-password-file --key-file --help --protected --compatible --special-file --decrypt-password-file --quiet --progress" ] ||
     fail "bash completes the options of extract to: $(completes velloquin-cli extract --)"
 [ "$(completes velloquin-cli settings get c)" = "ck cboFontFace cboFontColor" ] || fail "bash completes the settings keys"
 

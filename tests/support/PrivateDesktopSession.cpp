@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "PrivateDesktopSession.h"
 
+#include "EndProcesses.h"
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -73,9 +76,12 @@ PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
             const std::string owner =
                 outputOf("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
                          "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null");
-            const auto digits = owner.find_first_of("0123456789");
-            if (digits != std::string::npos) {
-                m_keyringPid = static_cast<pid_t>(std::stol(owner.substr(digits)));
+            // The reply reads "uint32 PID": the number is the last word, not the first digits.
+            std::istringstream words(owner);
+            std::string type;
+            pid_t pid = 0;
+            if (words >> type >> pid && type == "uint32") {
+                m_keyringPid = pid;
             }
         } catch (const std::runtime_error&) {
             ::usleep(100 * 1000);
@@ -86,12 +92,21 @@ PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
     }
 }
 
-PrivateDesktopSession::~PrivateDesktopSession() {
+std::vector<pid_t> PrivateDesktopSession::serviceProcesses() const {
+    std::vector<pid_t> processes;
     for (const pid_t pid : {m_keyringPid, m_busPid}) {
         if (pid > 0) {
-            ::kill(pid, SIGTERM);
+            const auto tree = processTree(pid);
+            processes.insert(processes.end(), tree.begin(), tree.end());
         }
     }
+    return processes;
+}
+
+PrivateDesktopSession::~PrivateDesktopSession() {
+    // They write into the folders below as they end (the keyring its files,
+    // the bus its socket): the folders go once they have exited.
+    endProcesses(serviceProcesses());
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
 }

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <sys/types.h>
+#include <vector>
 
 namespace velloquin::test {
 
@@ -23,6 +24,9 @@ public:
     // The folder that holds the user's settings files (XDG_CONFIG_HOME).
     std::filesystem::path configFolder() const { return m_root / "config"; }
     std::filesystem::path dataFolder() const { return m_root / "data"; }
+    // The bus, the keyring and every process they started; all have exited
+    // by the time the destructor removes the folders they write in.
+    std::vector<pid_t> serviceProcesses() const;
 
 private:
     std::filesystem::path m_root;

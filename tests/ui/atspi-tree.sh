@@ -12,13 +12,13 @@ for tool in Xvfb dbus-daemon /usr/libexec/at-spi-bus-launcher; do
 done
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null || { echo "python3-pyatspi is not installed"; exit 77; }
 
+# shellcheck source=SCRIPTDIR/../support/end-processes.sh
+. "$here/../support/end-processes.sh"
 work=$(mktemp -d)
 pids=()
+# The bus launcher starts the accessibility bus, and that bus the registry.
 cleanup() {
-    for pid in "${pids[@]}"; do
-        kill "$pid" 2>/dev/null || true
-        wait "$pid" 2>/dev/null || true
-    done
+    end_processes "${pids[@]}"
     rm -rf "$work"
 }
 trap cleanup EXIT

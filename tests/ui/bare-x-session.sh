@@ -13,8 +13,10 @@ for tool in Xvfb xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
 done
 
+# shellcheck source=SCRIPTDIR/../support/end-processes.sh
+. "$(dirname "$0")/../support/end-processes.sh"
 work=$(mktemp -d)
-trap 'kill "${xvfb_pid:-0}" "${app_pid:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'end_processes "${app_pid:-}" "${xvfb_pid:-}"; rm -rf "$work"' EXIT
 mkdir -p "$work/bin" "$work/home"
 # A copy of its own, so the recent-files file lands beside it and not in the build tree.
 cp "$window_program" "$work/bin/velloquin"
@@ -76,6 +78,7 @@ xdotool key ctrl+q
 
 for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$app_pid"
+app_pid=
 
 printf 'bare password' >"$work/pw"
 printf 'bare key' >"$work/key"
