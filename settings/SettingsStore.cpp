@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
+#include <QUuid>
 #include <optional>
 
 namespace velloquin::settings {
@@ -28,8 +29,8 @@ bool isSecret(const QString& section, const QString& key) {
 }
 
 QString secretStoreMissingMessage(const QString& key, const std::string& reason) {
-    return QStringLiteral("No secret store answered (%1), so '%2' was not saved. Start the desktop's keyring "
-                          "(for example gnome-keyring) and try again.")
+    return QStringLiteral("No secret store kept it (%1), so '%2' was not saved. Start the desktop's keyring (for "
+                          "example gnome-keyring), unlock it or create its login keyring, and try again.")
         .arg(QString::fromStdString(reason), key);
 }
 
@@ -78,8 +79,29 @@ TSecretStorage TSettingsStore::SecretStorage() {
     if (m_secretStorage == TSecretStorage::Unknown) {
         QString probe = readSecret(text(kCipherKey));
         wipeSecret(probe);
+        if (m_secretStorage == TSecretStorage::SecretStore) {
+            checkSecretStoreKeeps();
+        }
     }
     return m_secretStorage;
+}
+
+// A store can answer and still keep nothing: gnome-keyring started on demand
+// without a login keyring finds every secret missing and refuses or drops
+// every write. So a check value is written, read back and removed.
+void TSettingsStore::checkSecretStoreKeeps() {
+    const QString key = QStringLiteral("store-check");
+    const QString value = QUuid::createUuid().toString();
+    try {
+        m_secretStore.write(key, value);
+        const bool kept = m_secretStore.read(key) == value;
+        m_secretStore.remove(key);
+        if (!kept) {
+            noteSecretStoreUnavailable("the secret store took a secret but did not keep it");
+        }
+    } catch (const SecretStoreUnavailable& error) {
+        noteSecretStoreUnavailable(error.what());
+    }
 }
 
 QString TSettingsStore::readPlain(const QString& section, const QString& key) const {
@@ -173,8 +195,17 @@ void TSettingsStore::writeSecret(const QString& key, const QString& value) {
     if (m_secretStorage == TSecretStorage::SecretStore || m_secretStorage == TSecretStorage::Unknown) {
         try {
             m_secretStore.write(key, value);
-            m_secretStorage = TSecretStorage::SecretStore;
-            return;
+            // Read back: a store may accept a write and keep nothing.
+            std::optional<QString> kept = m_secretStore.read(key);
+            const bool reached = kept == value;
+            if (kept) {
+                wipeSecret(*kept);
+            }
+            if (reached) {
+                m_secretStorage = TSecretStorage::SecretStore;
+                return;
+            }
+            noteSecretStoreUnavailable("the secret store took '" + key.toStdString() + "' but did not keep it");
         } catch (const SecretStoreUnavailable& error) {
             noteSecretStoreUnavailable(error.what());
         }

@@ -48,8 +48,11 @@ public:
     // holds no key: the user's own key may be stored where nobody answers.
     QString CipherKey();
 
-    // Asks the secret store once when nothing has been asked of it yet.
+    // Asks the secret store once when nothing has been asked of it yet: a
+    // store counts only when it keeps a secret written to it and gives it back.
     TSecretStorage SecretStorage();
+    // Why secrets are not kept in the secret store; empty while they are.
+    QString SecretStoreProblem() const { return QString::fromStdString(m_unavailableReason); }
 
 private:
     QString readPlain(const QString& section, const QString& key) const;
@@ -57,6 +60,7 @@ private:
     QString readSecret(const QString& key);
     void writeSecret(const QString& key, const QString& value);
     void noteSecretStoreUnavailable(std::string reason);
+    void checkSecretStoreKeeps();
 
     SecretStore m_secretStore;
     TSecretFallback m_fallback;

@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <sys/stat.h>
@@ -35,6 +36,18 @@ void setVariable(const char* name, const std::string& value) {
     ::setenv(name, value.c_str(), 1);
 }
 
+// Whether `pid` still runs; a process that ended and waits for its parent to
+// collect it (state Z) no longer does.
+bool stillRunning(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return false;
+    }
+    const auto nameEnd = line.rfind(')');
+    return nameEnd == std::string::npos || line.substr(nameEnd + 2, 1) != "Z";
+}
+
 } // namespace
 
 PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
@@ -59,25 +72,20 @@ PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
         setVariable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_root / "runtime" / "no-bus").string());
         return;
     }
+    // The bus starts the keyring on the first call to the secret store, as a
+    // desktop session's bus does.
     const std::string bus = outputOf("dbus-daemon --session --fork --print-address=1 --print-pid=1");
     const auto lineEnd = bus.find('\n');
     setVariable("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, lineEnd));
     m_busPid = static_cast<pid_t>(std::stol(bus.substr(lineEnd + 1)));
+    if (secretService == SecretService::WithoutLoginKeyring) {
+        return;
+    }
     // The keyring's password only protects files that live as long as this session.
     outputOf("printf private | gnome-keyring-daemon --daemonize --unlock --components=secrets");
-    // The daemon leaves no trace of its process id but on the bus, where it may
-    // take its name a moment after it started; it does not reliably end with
-    // the bus, so it is ended by its id.
     for (int attempt = 0; attempt < 100 && m_keyringPid <= 0; ++attempt) {
-        try {
-            const std::string owner =
-                outputOf("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                         "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null");
-            const auto digits = owner.find_first_of("0123456789");
-            if (digits != std::string::npos) {
-                m_keyringPid = static_cast<pid_t>(std::stol(owner.substr(digits)));
-            }
-        } catch (const std::runtime_error&) {
+        m_keyringPid = keyringPid();
+        if (m_keyringPid <= 0) {
             ::usleep(100 * 1000);
         }
     }
@@ -86,10 +94,36 @@ PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
     }
 }
 
+// The daemon leaves no trace of its process id but on the bus, where it may
+// take its name a moment after it started; it does not reliably end with the
+// bus, so it is ended by its id.
+pid_t PrivateDesktopSession::keyringPid() {
+    try {
+        const std::string owner =
+            outputOf("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                     "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null");
+        const auto digits = owner.find_first_of("0123456789");
+        return digits == std::string::npos ? -1 : static_cast<pid_t>(std::stol(owner.substr(digits)));
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
+}
+
 PrivateDesktopSession::~PrivateDesktopSession() {
+    // A keyring the bus started on demand is found while the bus still runs.
+    if (m_keyringPid <= 0 && m_busPid > 0) {
+        m_keyringPid = keyringPid();
+    }
     for (const pid_t pid : {m_keyringPid, m_busPid}) {
         if (pid > 0) {
             ::kill(pid, SIGTERM);
+        }
+    }
+    // Neither is this process's child: each is watched until it is gone, so
+    // that none still writes into the folders removed below.
+    for (const pid_t pid : {m_keyringPid, m_busPid}) {
+        for (int waited = 0; pid > 0 && stillRunning(pid) && waited < 100; ++waited) {
+            ::usleep(50 * 1000);
         }
     }
     std::error_code ignored;

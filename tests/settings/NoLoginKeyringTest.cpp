@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The settings store where the desktop's bus starts gnome-keyring on demand,
+// but no login keyring exists to keep secrets in: the store answers every
+// read with "not found" and keeps nothing that is written.
+
+#include "SettingsErrors.h"
+#include "SettingsStore.h"
+#include "StoreTestSupport.h"
+
+#include <QSettings>
+#include <QtTest>
+
+using namespace velloquin::settings;
+using velloquin::test::PrivateDesktopSession;
+
+class NoLoginKeyringTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void theStoreIsNotTakenForOneThatKeepsSecrets_data();
+    void theStoreIsNotTakenForOneThatKeepsSecrets();
+    void aWriteThatDoesNotReachTheStoreIsNoticed();
+
+private:
+    PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::WithoutLoginKeyring};
+    std::unique_ptr<QTemporaryDir> m_settingsFolder;
+};
+
+void NoLoginKeyringTest::init() {
+    m_settingsFolder = std::make_unique<QTemporaryDir>();
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsFolder->path());
+}
+
+void NoLoginKeyringTest::theStoreIsNotTakenForOneThatKeepsSecrets_data() {
+    QTest::addColumn<bool>("commandLine");
+    QTest::newRow("the window") << false;
+    QTest::newRow("the command line") << true;
+}
+
+void NoLoginKeyringTest::theStoreIsNotTakenForOneThatKeepsSecrets() {
+    QFETCH(bool, commandLine);
+    TSettingsStore store(commandLine ? TSecretFallback::None : TSecretFallback::SessionMemory);
+    QCOMPARE(store.SecretStorage(), commandLine ? TSecretStorage::Unavailable : TSecretStorage::SessionMemory);
+    QVERIFY2(!store.SecretStoreProblem().isEmpty(), "the reason is there to show");
+}
+
+// Writing first, before anything asked where secrets go.
+void NoLoginKeyringTest::aWriteThatDoesNotReachTheStoreIsNoticed() {
+    TSettingsStore window(TSecretFallback::SessionMemory);
+    window.WriteSetting("Settings", "ep", "kept for the session");
+    QCOMPARE(window.SecretStorage(), TSecretStorage::SessionMemory);
+    QCOMPARE(window.ReadSetting("Settings", "ep"), QStringLiteral("kept for the session"));
+
+    TSettingsStore commandLine(TSecretFallback::None);
+    try {
+        commandLine.WriteSetting("Settings", "dp", "never kept");
+        QFAIL("a secret the store did not keep was reported as saved");
+    } catch (const ESettingsError& error) {
+        QVERIFY2(QString(error.what()).contains("so 'dp' was not saved"), error.what());
+    }
+    QCOMPARE(TSettingsStore(TSecretFallback::None).ReadSetting("Settings", "dp"), QStringLiteral("n/a"));
+}
+
+QTEST_GUILESS_MAIN(NoLoginKeyringTest)
+#include "NoLoginKeyringTest.moc"
