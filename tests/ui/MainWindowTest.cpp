@@ -244,19 +244,26 @@ void MainWindowTest::preferencesAskBeforeKeepingAWeakProtectedPassword_data() {
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("asked");
     QTest::addColumn<bool>("keepAnyway");
-    QTest::newRow("strong") << "Rv4 lantern quarry" << false << false;
-    QTest::newRow("weak, declined") << "password1" << true << false;
-    QTest::newRow("weak, kept on the user's word") << "password1" << true << true;
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("strong") << "Rv4 lantern quarry" << false << false << false;
+    QTest::newRow("weak, declined") << "password1" << true << false << false;
+    QTest::newRow("weak, kept on the user's word") << "password1" << true << true << false;
     // Strong on its own, but made from the encryption password.
-    QTest::newRow("the encryption password extended") << "hunter2hunter2!" << true << false;
-    QTest::newRow("the program's name") << "Velloquin2025!" << true << false;
+    QTest::newRow("the encryption password extended") << "hunter2hunter2!" << true << false << false;
+    QTest::newRow("the program's name") << "Velloquin2025!" << true << false << false;
+    // Asked about when it was chosen: Save does not ask again.
+    QTest::newRow("weak, stored before") << "password1" << false << false << true;
 }
 
 void MainWindowTest::preferencesAskBeforeKeepingAWeakProtectedPassword() {
     QFETCH(QString, password);
     QFETCH(bool, asked);
     QFETCH(bool, keepAnyway);
+    QFETCH(bool, storedBefore);
     WindowFixture& f = *m_fixture;
+    if (storedBefore) {
+        f.setSetting(settings::kProtectedPassword, password);
+    }
     f.start();
     QDialog* preferences = openPreferences();
     const auto field = [preferences](const char* name) {
@@ -267,7 +274,7 @@ void MainWindowTest::preferencesAskBeforeKeepingAWeakProtectedPassword() {
     field("ppass")->setText(password);
     field("confirmpp")->setText(password);
     QCOMPARE(preferences->findChild<QLabel*>(QStringLiteral("lblStrength"))->text().contains(QStringLiteral("Weak")),
-             asked);
+             asked || storedBefore);
     f.dialogs.choiceAnswers.push_back(keepAnyway ? std::optional<int>(0) : std::nullopt);
     QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
 

@@ -9,6 +9,7 @@
 #include "PasswordStrength.h"
 #include "Readability.h"
 #include "ScreenFit.h"
+#include "SecretText.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -358,8 +359,13 @@ bool TfrmPrefs::checkProtectedPassword(const QString& password) {
                                      "passwords, since a compatible file gives its password away to anyone who "
                                      "knows how the file begins."));
     }
+    // A stored password was asked about when it was chosen, or set with the
+    // command-line tool's consent: only a new one is asked about.
+    QString stored = readSetting(m_store, settings::kProtectedPassword);
+    const bool unchanged = password == stored;
+    settings::wipeSecret(stored);
     const double bits = protectedPasswordBits(password);
-    if (bits < kWeakPasswordBits) {
+    if (!unchanged && bits < kWeakPasswordBits) {
         // Anyone holding a protected file can try guesses offline, without limit.
         const auto answer = m_dialogs.choiceBox(
             this,
