@@ -85,7 +85,12 @@ std::optional<QString> TQtDialogService::inputBox(QWidget* parent, const QString
     const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog) +
                         style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
     auto* field = dialog.findChild<QLineEdit*>();
-    field->setMinimumWidth(std::max(field->minimumWidth(), widthForTitle(&dialog) - margins));
+    const auto fitTitle = [&dialog, field, margins] {
+        field->setMinimumWidth(std::max(field->minimumWidth(), widthForTitle(&dialog) - margins));
+    };
+    fitTitle();
+    // The window manager's title bar may need more room than estimated.
+    fitTitleWhenFramed(&dialog, fitTitle);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }
