@@ -128,11 +128,14 @@ int widthForTitle(const QWidget* window) {
     // The title bar's own height once the window manager has drawn it: its
     // buttons are about as wide as it is high.
     const int barHeight = frameIsKnown(window) ? frame.top() - frame.bottom() : titleBarHeight(window);
-    // The icon at the left, and minimise, maximise and close at the right,
-    // and about one more for the gaps between them and around the title.
-    constexpr int kTitleBarItems = 5;
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarItems * barHeight - frame.left() -
-           frame.right();
+    // The icon at the left, minimise, maximise and close at the right, and
+    // about two more for the gaps between them and around the title. Window
+    // managers draw titles in fonts of their own, and some cut a title short
+    // well before it touches the buttons: the title gets a quarter more room
+    // than the window's own bold font needs.
+    constexpr int kTitleBarItems = 6;
+    const int title = QFontMetrics(font).horizontalAdvance(window->windowTitle());
+    return title + title / 4 + kTitleBarItems * barHeight - frame.left() - frame.right();
 }
 
 namespace {
