@@ -75,13 +75,4 @@ void SecretStore::write(const QString& key, const QString& value) const {
     }
 }
 
-void SecretStore::remove(const QString& key) const {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    runToEnd(job);
-    if (job.error() != QKeychain::NoError && job.error() != QKeychain::EntryNotFound) {
-        throwUnavailable(job);
-    }
-}
-
 } // namespace velloquin::settings

@@ -25,8 +25,6 @@ public:
     std::optional<QString> read(const QString& key) const;
     // Throws SecretStoreUnavailable.
     void write(const QString& key, const QString& value) const;
-    // Removes what is stored under `key`, if anything. Throws SecretStoreUnavailable.
-    void remove(const QString& key) const;
 
 private:
     QString m_service;

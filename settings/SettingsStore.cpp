@@ -10,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
-#include <QUuid>
 #include <optional>
 
 namespace velloquin::settings {
@@ -79,29 +78,8 @@ TSecretStorage TSettingsStore::SecretStorage() {
     if (m_secretStorage == TSecretStorage::Unknown) {
         QString probe = readSecret(text(kCipherKey));
         wipeSecret(probe);
-        if (m_secretStorage == TSecretStorage::SecretStore) {
-            checkSecretStoreKeeps();
-        }
     }
     return m_secretStorage;
-}
-
-// A store can answer and still keep nothing: gnome-keyring started on demand
-// without a login keyring finds every secret missing and refuses or drops
-// every write. So a check value is written, read back and removed.
-void TSettingsStore::checkSecretStoreKeeps() {
-    const QString key = QStringLiteral("store-check");
-    const QString value = QUuid::createUuid().toString();
-    try {
-        m_secretStore.write(key, value);
-        const bool kept = m_secretStore.read(key) == value;
-        m_secretStore.remove(key);
-        if (!kept) {
-            noteSecretStoreUnavailable("the secret store took a secret but did not keep it");
-        }
-    } catch (const SecretStoreUnavailable& error) {
-        noteSecretStoreUnavailable(error.what());
-    }
 }
 
 QString TSettingsStore::readPlain(const QString& section, const QString& key) const {

@@ -18,8 +18,6 @@ class NoLoginKeyringTest : public QObject {
 
 private slots:
     void init();
-    void theStoreIsNotTakenForOneThatKeepsSecrets_data();
-    void theStoreIsNotTakenForOneThatKeepsSecrets();
     void aWriteThatDoesNotReachTheStoreIsNoticed();
 
 private:
@@ -32,24 +30,13 @@ void NoLoginKeyringTest::init() {
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_settingsFolder->path());
 }
 
-void NoLoginKeyringTest::theStoreIsNotTakenForOneThatKeepsSecrets_data() {
-    QTest::addColumn<bool>("commandLine");
-    QTest::newRow("the window") << false;
-    QTest::newRow("the command line") << true;
-}
-
-void NoLoginKeyringTest::theStoreIsNotTakenForOneThatKeepsSecrets() {
-    QFETCH(bool, commandLine);
-    TSettingsStore store(commandLine ? TSecretFallback::None : TSecretFallback::SessionMemory);
-    QCOMPARE(store.SecretStorage(), commandLine ? TSecretStorage::Unavailable : TSecretStorage::SessionMemory);
-    QVERIFY2(!store.SecretStoreProblem().isEmpty(), "the reason is there to show");
-}
-
-// Writing first, before anything asked where secrets go.
+// The store answers reads as any store does; a write shows it keeps nothing.
 void NoLoginKeyringTest::aWriteThatDoesNotReachTheStoreIsNoticed() {
     TSettingsStore window(TSecretFallback::SessionMemory);
+    QCOMPARE(window.ReadSetting("Settings", "ep"), QStringLiteral("n/a"));
     window.WriteSetting("Settings", "ep", "kept for the session");
     QCOMPARE(window.SecretStorage(), TSecretStorage::SessionMemory);
+    QVERIFY2(!window.SecretStoreProblem().isEmpty(), "the reason is there to show");
     QCOMPARE(window.ReadSetting("Settings", "ep"), QStringLiteral("kept for the session"));
 
     TSettingsStore commandLine(TSecretFallback::None);
