@@ -93,7 +93,7 @@ void TRunOnce::listen() {
     }
 }
 
-TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
+QByteArray TRunOnce::encode(const QStringList& arguments) {
     std::vector<std::string> words;
     for (const QString& argument : arguments) {
         words.push_back(QFile::encodeName(argument).toStdString());
@@ -103,7 +103,20 @@ TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
         throw std::runtime_error("The command line is longer than 65,536 bytes; it cannot be handed to the running "
                                  "copy of Velloquin");
     }
-    const QByteArray bytes = QByteArray::fromStdString(*block);
+    return QByteArray::fromStdString(*block);
+}
+
+bool TRunOnce::handOverOnly(const QStringList& arguments) {
+    const QByteArray bytes = encode(arguments);
+    // A copy that is starting at this moment listens once it lets go of the lock.
+    m_startLock = lockFile(m_socketPath + QStringLiteral(".lock"));
+    const bool handed = handOver(bytes);
+    releaseStartLock();
+    return handed;
+}
+
+TRunOnce::TStart TRunOnce::start(const QStringList& arguments) {
+    const QByteArray bytes = encode(arguments);
     // Only one starting copy at a time looks for a running one and, finding
     // none, takes its place. The first copy keeps the lock until its window's
     // thread runs, since that thread gives the answers.

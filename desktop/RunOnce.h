@@ -30,6 +30,11 @@ public:
     // Throws std::runtime_error for a command line too long to hand over.
     TStart start(const QStringList& arguments);
 
+    // Hands `arguments` to a running copy, if there is one, without ever
+    // becoming the running copy: for a start that cannot show a window.
+    // Throws as start() does.
+    bool handOverOnly(const QStringList& arguments);
+
     QString socketPath() const { return m_socketPath; }
 
 signals:
@@ -37,6 +42,7 @@ signals:
     void OnOtherInstance(const QStringList& arguments);
 
 private:
+    static QByteArray encode(const QStringList& arguments);
     bool handOver(const QByteArray& block);
     void listen();
     void releaseStartLock();

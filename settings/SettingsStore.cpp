@@ -28,8 +28,8 @@ bool isSecret(const QString& section, const QString& key) {
 }
 
 QString secretStoreMissingMessage(const QString& key, const std::string& reason) {
-    return QStringLiteral("No secret store answered (%1), so '%2' was not saved. Start the desktop's keyring "
-                          "(for example gnome-keyring) and try again.")
+    return QStringLiteral("No secret store kept it (%1), so '%2' was not saved. Start the desktop's keyring (for "
+                          "example gnome-keyring), unlock it or create its login keyring, and try again.")
         .arg(QString::fromStdString(reason), key);
 }
 
@@ -173,8 +173,17 @@ void TSettingsStore::writeSecret(const QString& key, const QString& value) {
     if (m_secretStorage == TSecretStorage::SecretStore || m_secretStorage == TSecretStorage::Unknown) {
         try {
             m_secretStore.write(key, value);
-            m_secretStorage = TSecretStorage::SecretStore;
-            return;
+            // Read back: a store may accept a write and keep nothing.
+            std::optional<QString> kept = m_secretStore.read(key);
+            const bool reached = kept == value;
+            if (kept) {
+                wipeSecret(*kept);
+            }
+            if (reached) {
+                m_secretStorage = TSecretStorage::SecretStore;
+                return;
+            }
+            noteSecretStoreUnavailable("the secret store took '" + key.toStdString() + "' but did not keep it");
         } catch (const SecretStoreUnavailable& error) {
             noteSecretStoreUnavailable(error.what());
         }

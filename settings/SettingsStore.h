@@ -48,8 +48,13 @@ public:
     // holds no key: the user's own key may be stored where nobody answers.
     QString CipherKey();
 
-    // Asks the secret store once when nothing has been asked of it yet.
+    // Asks the secret store once when nothing has been asked of it yet. A
+    // store that answers may still keep nothing (gnome-keyring without a login
+    // keyring): the first secret written is read back, and when it is not
+    // there the secrets go where the fallback says.
     TSecretStorage SecretStorage();
+    // Why secrets are not kept in the secret store; empty while they are.
+    QString SecretStoreProblem() const { return QString::fromStdString(m_unavailableReason); }
 
 private:
     QString readPlain(const QString& section, const QString& key) const;

@@ -17,6 +17,7 @@
 #include "ScreenFit.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
+#include "StatusPane.h"
 #include "StorageErrors.h"
 #include "TextEditor.h"
 #include "WindowTexts.h"
@@ -156,12 +157,13 @@ void TForm1::buildPages() {
 }
 
 void TForm1::buildStatusBar() {
-    StatusPane1 = new QLabel;
+    // The left pane gives way to the right one, which names the format in full.
+    StatusPane1 = new TStatusPane(TStatusPane::TOverflow::Elide);
     StatusPane1->setObjectName(QStringLiteral("StatusPane1"));
     StatusPane1->setAccessibleName(QStringLiteral("Status"));
-    StatusPane2 = new QLabel(formatCaption(TEncryptionFormat::Compatible));
+    StatusPane2 = new TStatusPane(TStatusPane::TOverflow::Widen, 132);
+    StatusPane2->setText(formatCaption(TEncryptionFormat::Compatible));
     StatusPane2->setObjectName(QStringLiteral("StatusPane2"));
-    StatusPane2->setMinimumWidth(132);
     StatusPane2->setAlignment(Qt::AlignCenter);
     statusBar()->addWidget(StatusPane1, 1);
 }

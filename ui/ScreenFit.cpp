@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 
 namespace velloquin::ui {
 
@@ -124,10 +125,53 @@ int widthForTitle(const QWidget* window) {
     QFont font = QApplication::font();
     font.setBold(true);
     const QMargins frame = frameMargins(window);
-    // The icon at the left, and minimise, maximise and close at the right.
-    constexpr int kTitleBarItems = 4;
-    return QFontMetrics(font).horizontalAdvance(window->windowTitle()) + kTitleBarItems * titleBarHeight(window) -
-           frame.left() - frame.right();
+    // The title bar's own height once the window manager has drawn it: its
+    // buttons are about as wide as it is high.
+    const int barHeight = frameIsKnown(window) ? frame.top() - frame.bottom() : titleBarHeight(window);
+    // The icon at the left, minimise, maximise and close at the right, and
+    // about two more for the gaps between them and around the title. Window
+    // managers draw titles in fonts of their own, and some cut a title short
+    // well before it touches the buttons: the title gets a quarter more room
+    // than the window's own bold font needs.
+    constexpr int kTitleBarItems = 6;
+    const int title = QFontMetrics(font).horizontalAdvance(window->windowTitle());
+    return title + title / 4 + kTitleBarItems * barHeight - frame.left() - frame.right();
+}
+
+namespace {
+
+// Calls `fit` once the window manager has framed `window`: only then are its
+// title bar and borders known.
+class TFramedTitle : public QObject {
+public:
+    TFramedTitle(QWidget* window, std::function<void()> fit)
+        : QObject(window), m_window(window), m_fit(std::move(fit)) {
+        m_window->windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* object, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::Expose || type == QEvent::Move) && frameIsKnown(m_window)) {
+            object->removeEventFilter(this);
+            deleteLater();
+            m_fit();
+        }
+        return QObject::eventFilter(object, event);
+    }
+
+private:
+    QWidget* m_window;
+    std::function<void()> m_fit;
+};
+
+} // namespace
+
+void fitTitleWhenFramed(QWidget* window, const std::function<void()>& fit) {
+    window->winId();
+    if (frameIsKnown(window)) {
+        return;
+    }
+    new TFramedTitle(window, fit);
 }
 
 } // namespace velloquin::ui

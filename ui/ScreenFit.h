@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QMargins>
+#include <functional>
 
 class QScrollArea;
 class QWidget;
@@ -29,7 +30,13 @@ enum class TScreenPlace {
 void fitOnScreen(QWidget* window, TScreenPlace place = TScreenPlace::Keep);
 
 // The width at which the window manager shows the whole of `window`'s title,
-// with room for the title bar's icon and buttons.
+// with room for the title bar's icon and buttons: measured on the title bar
+// once the window is framed, estimated before.
 int widthForTitle(const QWidget* window);
+
+// Runs `fit` once the window manager has framed `window`, so that its size
+// can be measured again against the real title bar; never when the platform
+// draws no frame.
+void fitTitleWhenFramed(QWidget* window, const std::function<void()>& fit);
 
 } // namespace velloquin::ui

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ApplicationStyle.h"
 #include "CommandLineFiles.h"
+#include "DisplayPresence.h"
 #include "MainWindow.h"
 #include "ProcessPrivacy.h"
 #include "ProgramFolder.h"
@@ -15,8 +16,59 @@
 #include <QMessageBox>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string_view>
+
+namespace {
+
+// The files of the command line; none when it holds an unknown option,
+// which is reported.
+std::optional<QStringList> givenFiles(const QStringList& arguments) {
+    try {
+        return velloquin::desktop::commandLineFiles(arguments);
+    } catch (const velloquin::desktop::TUnknownOption& error) {
+        std::fprintf(stderr, "velloquin: %s\nTry 'velloquin --help'.\n", error.what());
+        return std::nullopt;
+    }
+}
+
+QString programFileName() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+}
+
+// Without a display no window can open, but a running copy can still take
+// the files. Qt would abort the process, so no window system is started.
+int startWithoutDisplay(int argc, char** argv) {
+    const QCoreApplication application(argc, argv);
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    // The window system's option, which a start with a display leaves to Qt.
+    const qsizetype platform = arguments.indexOf(QStringLiteral("-platform"));
+    if (platform >= 0 && platform + 1 < arguments.size() &&
+        !arguments.mid(0, platform).contains(QStringLiteral("--"))) {
+        arguments.remove(platform, 2);
+    }
+    const auto files = givenFiles(arguments);
+    if (!files) {
+        return 2;
+    }
+    try {
+        velloquin::desktop::TRunOnce runOnce(programFileName());
+        if (runOnce.handOverOnly(QStringList{QCoreApplication::arguments().front()} + *files)) {
+            return 0;
+        }
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "velloquin: %s\n", error.what());
+        return 1;
+    }
+    std::fprintf(stderr, "velloquin: no display found: neither an X server (DISPLAY) nor a Wayland compositor "
+                         "(WAYLAND_DISPLAY) answers, so no window can open, and no running copy took the files.\n"
+                         "Start velloquin within a desktop session; for scripts, see velloquin-cli --help.\n");
+    return 1;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     velloquin::keepMemoryPrivate();
@@ -44,6 +96,13 @@ int main(int argc, char** argv) {
         std::printf("velloquin %s\n", VELLOQUIN_VERSION);
         return 0;
     }
+    const velloquin::desktop::TEnvironment environment = [](const char* name) {
+        return std::getenv(name);
+    };
+    if (!velloquin::desktop::displayPresent(velloquin::desktop::requestedPlatforms(argc, argv, environment),
+                                            environment)) {
+        return startWithoutDisplay(argc, argv);
+    }
     QApplication application(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Velloquin"));
     QApplication::setApplicationName(QStringLiteral("Velloquin"));
@@ -52,20 +111,17 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QStringLiteral("org.velloquin.Velloquin"));
 
     // Qt has taken its own options out of the arguments by now.
-    QStringList files;
-    try {
-        files = velloquin::desktop::commandLineFiles(QApplication::arguments().mid(1));
-    } catch (const velloquin::desktop::TUnknownOption& error) {
-        std::fprintf(stderr, "velloquin: %s\nTry 'velloquin --help'.\n", error.what());
+    const auto commandLine = givenFiles(QApplication::arguments().mid(1));
+    if (!commandLine) {
         return 2;
     }
+    const QStringList& files = *commandLine;
 
     // A later start hands its files to the running copy and quits, writing
     // no settings.
     std::unique_ptr<velloquin::desktop::TRunOnce> runOnce;
     try {
-        runOnce =
-            std::make_unique<velloquin::desktop::TRunOnce>(QFileInfo(QApplication::applicationFilePath()).fileName());
+        runOnce = std::make_unique<velloquin::desktop::TRunOnce>(programFileName());
         if (runOnce->start(QStringList{QApplication::arguments().front()} + files) ==
             velloquin::desktop::TRunOnce::TStart::HandedOver) {
             return 0;

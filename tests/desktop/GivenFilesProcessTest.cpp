@@ -16,9 +16,11 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -51,8 +53,10 @@ protected:
         }
     }
 
-    // Starts the program in `folder` with `arguments`.
-    pid_t start(const std::vector<std::string>& arguments, const std::filesystem::path& folder) {
+    // Starts the program in `folder` with `arguments`, in the test's
+    // environment or in `environment`, with its standard error in `errors`.
+    pid_t start(const std::vector<std::string>& arguments, const std::filesystem::path& folder,
+                char* const* environment = environ, const char* errors = "/dev/null") {
         std::vector<std::string> words = {(m_folder / "velloquin").string()};
         words.insert(words.end(), arguments.begin(), arguments.end());
         std::vector<char*> argv;
@@ -65,9 +69,9 @@ protected:
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         pid_t pid = -1;
-        ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environment);
         posix_spawn_file_actions_destroy(&actions);
         return pid;
     }
@@ -103,6 +107,31 @@ protected:
         const auto section = ini.find("[MRU1\\Files]");
         return section == std::string::npos ? std::string() : ini.substr(section);
     }
+    // A start where no display can be found: no X server, no Wayland
+    // compositor, no platform named. Returns its exit status and standard error.
+    std::pair<int, std::string> startWithoutDisplay(const std::vector<std::string>& arguments) {
+        std::vector<std::string> kept;
+        for (char** variable = environ; *variable != nullptr; ++variable) {
+            const std::string_view entry(*variable);
+            if (!entry.starts_with("DISPLAY=") && !entry.starts_with("WAYLAND_DISPLAY=") &&
+                !entry.starts_with("QT_QPA_PLATFORM=")) {
+                kept.emplace_back(entry);
+            }
+        }
+        kept.emplace_back("WAYLAND_DISPLAY=no-such-compositor");
+        std::vector<char*> environment;
+        for (auto& entry : kept) {
+            environment.push_back(entry.data());
+        }
+        environment.push_back(nullptr);
+        const std::string errors = (m_folder / "errors.txt").string();
+        const pid_t pid = start(arguments, m_folder / "work", environment.data(), errors.c_str());
+        const int status = exitStatusWithin(pid, 20s);
+        if (status == -1) {
+            m_running.push_back(pid);
+        }
+        return {status, readFile(errors)};
+    }
     std::string workPath(const std::string& name) const { return (m_folder / "work" / name).string(); }
 
     PrivateDesktopSession m_session{PrivateDesktopSession::SecretService::Absent};
@@ -126,6 +155,21 @@ TEST_F(GivenFilesProcessTest, TheRunningCopyOpensTheFilesOfALaterStart) {
     const std::string recent = closeAndReadRecentFiles(first);
     EXPECT_NE(recent.find(workPath("my notes.md")), std::string::npos) << recent;
     EXPECT_NE(recent.find(workPath("photo.bin")), std::string::npos) << recent;
+}
+
+TEST_F(GivenFilesProcessTest, WithoutADisplayTheFilesGoToTheRunningCopy) {
+    const pid_t first = startFirst({}, m_folder.path());
+    const auto [status, errors] = startWithoutDisplay({"photo.bin"});
+    EXPECT_EQ(status, 0) << errors;
+    const std::string recent = closeAndReadRecentFiles(first);
+    EXPECT_NE(recent.find(workPath("photo.bin")), std::string::npos) << recent;
+}
+
+TEST_F(GivenFilesProcessTest, WithoutADisplayOrARunningCopyTheStartSaysSo) {
+    const auto [status, errors] = startWithoutDisplay({"photo.bin"});
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(errors.find("no display found"), std::string::npos) << errors;
+    EXPECT_FALSE(std::filesystem::exists(m_socket)) << "no copy stayed to listen";
 }
 
 TEST_F(GivenFilesProcessTest, AnUnknownOptionIsRefused) {

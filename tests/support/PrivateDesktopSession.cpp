@@ -62,33 +62,43 @@ PrivateDesktopSession::PrivateDesktopSession(SecretService secretService) {
         setVariable("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (m_root / "runtime" / "no-bus").string());
         return;
     }
+    // The bus starts the keyring on the first call to the secret store, as a
+    // desktop session's bus does.
     const std::string bus = outputOf("dbus-daemon --session --fork --print-address=1 --print-pid=1");
     const auto lineEnd = bus.find('\n');
     setVariable("DBUS_SESSION_BUS_ADDRESS", bus.substr(0, lineEnd));
     m_busPid = static_cast<pid_t>(std::stol(bus.substr(lineEnd + 1)));
+    if (secretService == SecretService::WithoutLoginKeyring) {
+        return;
+    }
     // The keyring's password only protects files that live as long as this session.
     outputOf("printf private | gnome-keyring-daemon --daemonize --unlock --components=secrets");
-    // The daemon leaves no trace of its process id but on the bus, where it may
-    // take its name a moment after it started; it does not reliably end with
-    // the bus, so it is ended by its id.
     for (int attempt = 0; attempt < 100 && m_keyringPid <= 0; ++attempt) {
-        try {
-            const std::string owner =
-                outputOf("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
-                         "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null");
-            // The reply reads "uint32 PID": the number is the last word, not the first digits.
-            std::istringstream words(owner);
-            std::string type;
-            pid_t pid = 0;
-            if (words >> type >> pid && type == "uint32") {
-                m_keyringPid = pid;
-            }
-        } catch (const std::runtime_error&) {
+        m_keyringPid = keyringPid();
+        if (m_keyringPid <= 0) {
             ::usleep(100 * 1000);
         }
     }
     if (m_keyringPid <= 0) {
         throw std::runtime_error("the keyring did not take its name on the private bus");
+    }
+}
+
+// The daemon leaves no trace of its process id but on the bus, where it may
+// take its name a moment after it started; it does not reliably end with the
+// bus, so it is ended by its id.
+pid_t PrivateDesktopSession::keyringPid() {
+    try {
+        const std::string owner =
+            outputOf("dbus-send --session --print-reply=literal --dest=org.freedesktop.DBus /org/freedesktop/DBus "
+                     "org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.secrets 2>/dev/null");
+        // The reply reads "uint32 PID": the number is the last word, not the first digits.
+        std::istringstream words(owner);
+        std::string type;
+        pid_t pid = 0;
+        return words >> type >> pid && type == "uint32" ? pid : -1;
+    } catch (const std::runtime_error&) {
+        return -1;
     }
 }
 
@@ -104,6 +114,10 @@ std::vector<pid_t> PrivateDesktopSession::serviceProcesses() const {
 }
 
 PrivateDesktopSession::~PrivateDesktopSession() {
+    // A keyring the bus started on demand is found while the bus still runs.
+    if (m_keyringPid <= 0 && m_busPid > 0) {
+        m_keyringPid = keyringPid();
+    }
     // They write into the folders below as they end (the keyring its files,
     // the bus its socket): the folders go once they have exited.
     endProcesses(serviceProcesses());

@@ -9,12 +9,14 @@ namespace velloquin::test {
 
 // Gives this process, and every process it starts, desktop services of its
 // own: fresh settings and data folders, and a D-Bus session bus with either an
-// unlocked gnome-keyring answering as the secret store or no secret store at
-// all. Tests so never touch the user's own settings or secrets. Create it
-// before anything reads a setting or talks to D-Bus.
+// unlocked gnome-keyring answering as the secret store, a gnome-keyring that
+// the bus starts on the first call and that has no login keyring to keep
+// secrets in, or no secret store at all. Tests so never touch the user's own
+// settings or secrets. Create it before anything reads a setting or talks to
+// D-Bus.
 class PrivateDesktopSession {
 public:
-    enum class SecretService { Running, Absent };
+    enum class SecretService { Running, WithoutLoginKeyring, Absent };
 
     explicit PrivateDesktopSession(SecretService secretService);
     ~PrivateDesktopSession();
@@ -29,6 +31,8 @@ public:
     std::vector<pid_t> serviceProcesses() const;
 
 private:
+    static pid_t keyringPid();
+
     std::filesystem::path m_root;
     pid_t m_busPid = -1;
     pid_t m_keyringPid = -1;

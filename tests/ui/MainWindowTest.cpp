@@ -1,21 +1,29 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's start, first show and close, and its preferences and about windows.
 
+#include "ApplicationStyle.h"
 #include "EditorFont.h"
 #include "PrivateDesktopSession.h"
 #include "Readability.h"
 #include "SettingsKeys.h"
+#include "StatusPane.h"
 #include "WindowFixture.h"
 
+#include <QAbstractItemView>
+#include <QAccessible>
 #include <QComboBox>
 #include <QDialog>
 #include <QFontDatabase>
+#include <QHelpEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
 #include <QSpinBox>
 #include <QStyle>
+#include <QStyleFactory>
+#include <QTabBar>
+#include <QToolTip>
 #include <QtTest>
 
 using namespace velloquin;
@@ -39,11 +47,16 @@ private slots:
     void preferencesSaveAppliesTheFont();
     void preferencesRefuseAMismatchAndCancelChangesNothing();
     void preferencesIsOneWindowAndRereadsTheSettings();
+    void preferencesAskBeforeKeepingAWeakProtectedPassword_data();
+    void preferencesAskBeforeKeepingAWeakProtectedPassword();
     void preferencesOpenInTheMiddleOfTheScreen();
     void preferencesShowAndKeepTheFontInUse_data();
     void preferencesShowAndKeepTheFontInUse();
     void theFontListNamesEachFamilyOnce();
     void aboutWindow();
+    void fontListsShowTenRowsAndTabsLightUnderTheMouse();
+    void statusPanesNeverOverlap_data();
+    void statusPanesNeverOverlap();
 
 private:
     QDialog* openPreferences();
@@ -186,8 +199,9 @@ void MainWindowTest::preferencesSaveAppliesTheFont() {
     QCOMPARE(size->maximum(), 100);
     QCOMPARE(preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->echoMode(), QLineEdit::Password);
 
+    // Blanks are part of a password, as in every other way a password comes in.
     preferences->findChild<QLineEdit*>(QStringLiteral("epass"))->setText(QStringLiteral(" Zq7-encrypt "));
-    preferences->findChild<QLineEdit*>(QStringLiteral("confirmep"))->setText(QStringLiteral("Zq7-encrypt"));
+    preferences->findChild<QLineEdit*>(QStringLiteral("confirmep"))->setText(QStringLiteral(" Zq7-encrypt "));
     preferences->findChild<QLineEdit*>(QStringLiteral("dpass"))->setText(QStringLiteral("Zq7-decrypt"));
     preferences->findChild<QLineEdit*>(QStringLiteral("txtCipherKey"))->setText(QStringLiteral("my own key"));
     auto* color = preferences->findChild<QComboBox*>(QStringLiteral("cboFontColor"));
@@ -196,7 +210,7 @@ void MainWindowTest::preferencesSaveAppliesTheFont() {
     QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
 
     QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
-    QCOMPARE(f.setting(settings::kEncryptionPassword), QStringLiteral("Zq7-encrypt"));
+    QCOMPARE(f.setting(settings::kEncryptionPassword), QStringLiteral(" Zq7-encrypt "));
     QCOMPARE(f.setting(settings::kDecryptionPassword), QStringLiteral("Zq7-decrypt"));
     QCOMPARE(f.setting(settings::kCipherKey), QStringLiteral("my own key"));
     QCOMPARE(f.setting(settings::kFontColor), QStringLiteral("clMaroon"));
@@ -224,6 +238,60 @@ void MainWindowTest::preferencesRefuseAMismatchAndCancelChangesNothing() {
     QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
     QCOMPARE(f.setting(settings::kFontSize), QStringLiteral("n/a"));
     QVERIFY(f.editor()->font().pointSize() != 30);
+}
+
+void MainWindowTest::preferencesAskBeforeKeepingAWeakProtectedPassword_data() {
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("keepAnyway");
+    QTest::addColumn<bool>("storedBefore");
+    QTest::newRow("strong") << "Rv4 lantern quarry" << false << false << false;
+    QTest::newRow("weak, declined") << "password1" << true << false << false;
+    QTest::newRow("weak, kept on the user's word") << "password1" << true << true << false;
+    // Strong on its own, but made from the encryption password.
+    QTest::newRow("the encryption password extended") << "hunter2hunter2!" << true << false << false;
+    QTest::newRow("the program's name") << "Velloquin2025!" << true << false << false;
+    // Asked about when it was chosen: Save does not ask again.
+    QTest::newRow("weak, stored before") << "password1" << false << false << true;
+}
+
+void MainWindowTest::preferencesAskBeforeKeepingAWeakProtectedPassword() {
+    QFETCH(QString, password);
+    QFETCH(bool, asked);
+    QFETCH(bool, keepAnyway);
+    QFETCH(bool, storedBefore);
+    WindowFixture& f = *m_fixture;
+    if (storedBefore) {
+        f.setSetting(settings::kProtectedPassword, password);
+    }
+    f.start();
+    QDialog* preferences = openPreferences();
+    const auto field = [preferences](const char* name) {
+        return preferences->findChild<QLineEdit*>(QString::fromLatin1(name));
+    };
+    field("epass")->setText(QStringLiteral("hunter2hunter2"));
+    field("confirmep")->setText(QStringLiteral("hunter2hunter2"));
+    field("ppass")->setText(password);
+    field("confirmpp")->setText(password);
+    QCOMPARE(preferences->findChild<QLabel*>(QStringLiteral("lblStrength"))->text().contains(QStringLiteral("Weak")),
+             asked || storedBefore);
+    f.dialogs.choiceAnswers.push_back(keepAnyway ? std::optional<int>(0) : std::nullopt);
+    QTest::mouseClick(preferences->findChild<QPushButton*>(QStringLiteral("btnSave")), Qt::LeftButton);
+
+    QCOMPARE(f.dialogs.boxes.size(), asked ? 1U : 0U);
+    if (asked) {
+        QCOMPARE(f.dialogs.boxes.front().kind, QStringLiteral("choice"));
+        QVERIFY2(f.dialogs.boxes.front().text.contains(QStringLiteral("weak")), qPrintable(f.dialogs.texts().front()));
+    }
+    const bool kept = !asked || keepAnyway;
+    QCOMPARE(f.setting(settings::kProtectedPassword), kept ? password : QStringLiteral("n/a"));
+    QCOMPARE(f.setting(settings::kEncryptionPassword), kept ? QStringLiteral("hunter2hunter2") : QStringLiteral("n/a"));
+    if (kept) {
+        QTRY_VERIFY(f.window().findChild<QDialog*>(QStringLiteral("frmPrefs")) == nullptr);
+    } else {
+        QVERIFY(preferences->isVisible());
+        preferences->close();
+    }
 }
 
 void MainWindowTest::preferencesIsOneWindowAndRereadsTheSettings() {
@@ -333,6 +401,75 @@ void MainWindowTest::aboutWindow() {
     QVERIFY(about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text().contains(QStringLiteral("1.04")));
     f.trigger(QStringLiteral("tbtnInfo"));
     QCOMPARE(f.window().findChildren<QDialog*>(QStringLiteral("frmAbout")).size(), 1);
+}
+
+// Under the program's style over Fusion, whose lists otherwise drop down over
+// their box with every item, and whose tabs show nothing under the mouse.
+void MainWindowTest::fontListsShowTenRowsAndTabsLightUnderTheMouse() {
+    const QString desktopStyle = QApplication::style()->name();
+    QApplication::setStyle(new ui::TApplicationStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
+    const auto restoreStyle = qScopeGuard([&] { QApplication::setStyle(desktopStyle); });
+    WindowFixture& f = *m_fixture;
+    f.start();
+    QDialog* preferences = openPreferences();
+    for (const QString& name : {QStringLiteral("cboFontFace"), QStringLiteral("cboFontColor")}) {
+        auto* list = preferences->findChild<QComboBox*>(name);
+        QVERIFY2(list->count() > 10, qPrintable(name));
+        list->showPopup();
+        QAbstractItemView* rows = list->view();
+        const int row = rows->sizeHintForRow(0);
+        QTRY_VERIFY(rows->isVisible());
+        const int shown = rows->viewport()->height() / row;
+        list->hidePopup();
+        QVERIFY2(shown >= 9 && shown <= 10, qPrintable(QStringLiteral("%1 shows %2 rows").arg(name).arg(shown)));
+    }
+
+    QTabBar* tabs = f.pages()->tabBar();
+    const QRect second = tabs->tabRect(1);
+    const QImage before = tabs->grab(second).toImage();
+    QHoverEvent enter(QEvent::HoverEnter, second.center(), tabs->mapToGlobal(second.center()), QPointF(-1, -1));
+    QApplication::sendEvent(tabs, &enter);
+    QHoverEvent move(QEvent::HoverMove, second.center(), tabs->mapToGlobal(second.center()), second.center());
+    QApplication::sendEvent(tabs, &move);
+    const QImage under = tabs->grab(second).toImage();
+    QVERIFY2(under != before, "the tab under the mouse looks as it does without it");
+}
+
+void MainWindowTest::statusPanesNeverOverlap_data() {
+    QTest::addColumn<bool>("working");
+    QTest::newRow("idle") << false;
+    QTest::newRow("while a file operation runs") << true;
+}
+
+void MainWindowTest::statusPanesNeverOverlap() {
+    QFETCH(bool, working);
+    WindowFixture& f = *m_fixture;
+    f.start();
+    auto* left = f.find<ui::TStatusPane>(QStringLiteral("StatusPane1"));
+    auto* right = f.find<ui::TStatusPane>(QStringLiteral("StatusPane2"));
+    QWidget* progress = f.find<QWidget>(QStringLiteral("jobProgress"))->parentWidget();
+    progress->setVisible(working);
+    const QString text = QStringLiteral("300000000 bytes written to g_ext3.bin; it is larger than 64 MiB, so it is not "
+                                        "opened in the editor, and the File page shows it instead.");
+    left->setText(text);
+    QTRY_VERIFY(left->geometry().right() < (working ? progress : right)->geometry().left());
+    QVERIFY(progress->geometry().right() < right->geometry().left() || !working);
+    QVERIFY2(right->width() >= right->fontMetrics().horizontalAdvance(right->text()),
+             qPrintable(QStringLiteral("%1 is %2 wide").arg(right->text()).arg(right->width())));
+
+    const QString shown = left->shownText();
+    QVERIFY2(shown.endsWith(QChar(0x2026)) && shown.size() < text.size(), qPrintable(shown));
+    QVERIFY(left->fontMetrics().horizontalAdvance(shown) <= left->contentsRect().width());
+    QHelpEvent hover(QEvent::ToolTip, QPoint(2, 2), left->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(left, &hover);
+    QCOMPARE(QToolTip::text(), text);
+    QCOMPARE(QAccessible::queryAccessibleInterface(left)->text(QAccessible::Description), text);
+
+    // A text that fits is shown whole, and takes the tool tip away.
+    left->setText(QStringLiteral("Ln: 1: Col: 1"));
+    QCOMPARE(left->shownText(), left->text());
+    QApplication::sendEvent(left, &hover);
+    QTRY_VERIFY(!QToolTip::isVisible());
 }
 
 QTEST_MAIN(MainWindowTest)

@@ -33,6 +33,7 @@ private:
     static void verifyItFitsTheScreen(QWidget* window);
     static void verifyTextsAreReadable(QWidget* window);
     static void verifyOutlinesShow();
+    static void verifyScanBarNumberReads(velloquin::ui::TScanProgressBar* bar);
 
     bool m_dark = false;
 
@@ -108,7 +109,7 @@ void ScreenshotTest::verifyItFitsTheScreen(QWidget* window) {
 }
 
 // Every text against its own background, from the palette actually used:
-// notes, and buttons with the mouse over them, and the scan bar's size.
+// notes, and buttons with the mouse over them.
 void ScreenshotTest::verifyTextsAreReadable(QWidget* window) {
     const auto report = [](QWidget* widget, const QColor& text, const QColor& background) {
         return qPrintable(QStringLiteral("%1: %2 on %3 has a contrast of %4")
@@ -137,13 +138,36 @@ void ScreenshotTest::verifyTextsAreReadable(QWidget* window) {
         QVERIFY2(velloquin::ui::contrastRatio(text, face) >= velloquin::ui::kReadableContrast,
                  report(button, text, face));
     }
-    for (auto* bar : window->findChildren<velloquin::ui::TScanProgressBar*>()) {
-        for (const QColor& fill :
-             {velloquin::ui::TScanProgressBar::kAheadColor, velloquin::ui::TScanProgressBar::kScannedColor}) {
-            const QColor text = bar->textColor(fill);
-            QVERIFY2(velloquin::ui::contrastRatio(text, fill) >= velloquin::ui::kReadableContrast,
-                     report(bar, text, fill));
+}
+
+// The size on the scan bar, measured in the bar's picture: in each of its two
+// parts, the ink that stands out most from the fill is the number's.
+void ScreenshotTest::verifyScanBarNumberReads(velloquin::ui::TScanProgressBar* bar) {
+    const QImage picture = bar->grab().toImage();
+    const qreal scale = picture.devicePixelRatio();
+    const int boundary =
+        static_cast<int>(static_cast<double>(bar->position()) / static_cast<double>(bar->total()) * (bar->width() - 2));
+    // Two pixels off the frame and off the line where the parts meet.
+    const QRect scanned(3, 3, boundary - 4, bar->height() - 6);
+    const QRect ahead(boundary + 4, 3, bar->width() - boundary - 7, bar->height() - 6);
+    for (const auto& [part, fill] : {std::pair{scanned, velloquin::ui::TScanProgressBar::kScannedColor},
+                                     std::pair{ahead, velloquin::ui::TScanProgressBar::kAheadColor}}) {
+        const QRect pixels(QPoint(qCeil(part.left() * scale), qCeil(part.top() * scale)),
+                           QPoint(qFloor(part.right() * scale), qFloor(part.bottom() * scale)));
+        QColor ink = fill;
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y) {
+            for (int x = pixels.left(); x <= pixels.right(); ++x) {
+                const QColor pixel = picture.pixelColor(x, y);
+                if (velloquin::ui::contrastRatio(pixel, fill) > velloquin::ui::contrastRatio(ink, fill)) {
+                    ink = pixel;
+                }
+            }
         }
+        QVERIFY2(ink != fill, qPrintable(QStringLiteral("no part of the number is drawn on %1").arg(fill.name())));
+        QVERIFY2(velloquin::ui::contrastRatio(ink, fill) >= velloquin::ui::kReadableContrast,
+                 qPrintable(QStringLiteral("the scan bar's number %1 on %2 has a contrast of %3")
+                                .arg(ink.name(), fill.name())
+                                .arg(velloquin::ui::contrastRatio(ink, fill))));
     }
 }
 
@@ -177,10 +201,11 @@ void ScreenshotTest::everyPageAndWindow() {
     f.editor()->setPlainText(QStringLiteral("Meet me at the old bridge at noon.\n\nBring the second key."));
     const QStringList pages = {QStringLiteral("page-text"), QStringLiteral("page-file"), QStringLiteral("page-hide"),
                                QStringLiteral("page-extract")};
-    // The Extract page in the middle of a scan, with the size on the bar.
+    // The Extract page half way through a scan, where the two parts meet
+    // under the size on the bar.
     auto* bar = f.find<velloquin::ui::TScanProgressBar>(QStringLiteral("progressbar1"));
     bar->start(7340032);
-    bar->setPosition(2900000);
+    bar->setPosition(3670016);
     for (int page = 0; page < pages.size(); ++page) {
         f.pages()->setCurrentIndex(page);
         verifyNothingIsClipped(&f.window());
@@ -190,6 +215,8 @@ void ScreenshotTest::everyPageAndWindow() {
         }
         save(&f.window(), pages[page]);
     }
+    f.pages()->setCurrentIndex(3);
+    verifyScanBarNumberReads(bar);
     if (m_dark) {
         verifyOutlinesShow();
     }

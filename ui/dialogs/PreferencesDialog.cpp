@@ -9,6 +9,7 @@
 #include "PasswordStrength.h"
 #include "Readability.h"
 #include "ScreenFit.h"
+#include "SecretText.h"
 #include "SettingsAccess.h"
 #include "SettingsKeys.h"
 #include "SettingsStore.h"
@@ -118,9 +119,13 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
         QStringLiteral("rbCompatible"), QStringLiteral("Compatible (Velloquin 1.04)"),
         QStringLiteral("Readable by every Velloquin. The cipher key guards the content; a wrong password or a changed "
                        "file goes unnoticed, and anyone who knows how a file begins can recover its password."));
-    m_protectedFormat = addFormat(QStringLiteral("rbProtected"), QStringLiteral("Protected (recommended)"),
-                                  QStringLiteral("Its own password alone locks it, the cipher key plays no part; a "
-                                                 "wrong password or any change is detected."));
+    m_protectedFormat = addFormat(
+        QStringLiteral("rbProtected"), QStringLiteral("Protected (recommended)"),
+        QStringLiteral("Its own password alone locks it, the cipher key plays no part; a wrong password or any change "
+                       "is detected. Each format has a password of its own: the protected password never opens a "
+                       "compatible file, nor the passwords above a protected one. Once a protected password is "
+                       "stored, Velloquin asks before it reads a compatible file or text, whichever format is chosen "
+                       "here."));
     m_compatibleFormat->setChecked(true);
     // The protected format's own password: the compatible passwords above are
     // as good as public once a compatible file is about.
@@ -137,7 +142,9 @@ TfrmPrefs::TfrmPrefs(TDialogService& dialogs, settings::TSettingsStore& store, Q
     m_strength->setWordWrap(true);
     protectedFields->addRow(m_strength);
     formatLayout->addLayout(protectedFields);
-    connect(m_ppass, &QLineEdit::textChanged, this, &TfrmPrefs::showPasswordStrength);
+    for (QLineEdit* field : {m_ppass, m_epass, m_dpass}) {
+        connect(field, &QLineEdit::textChanged, this, &TfrmPrefs::showPasswordStrength);
+    }
     connect(m_protectedFormat, &QRadioButton::toggled, this, &TfrmPrefs::showPasswordStrength);
     layout->addWidget(formatGroup);
 
@@ -234,10 +241,7 @@ void TfrmPrefs::FormShow() {
     m_keyNote->setText(keyRole + (keyring ? QStringLiteral("Leave it empty for the built-in key.")
                                           : QStringLiteral("The compatible format needs it entered here for this "
                                                            "session, since yours may be in the secret store.")));
-    m_secretPlace->setText(keyring ? QStringLiteral("Passwords and the cipher key are kept in the desktop's secret "
-                                                    "store.")
-                                   : QStringLiteral("No secret store answered: passwords and the cipher key are kept "
-                                                    "only until Velloquin ends."));
+    showSecretPlace();
     const QString ep = readSetting(m_store, settings::kEncryptionPassword);
     if (!isMissing(ep)) {
         m_epass->setText(ep);
@@ -273,6 +277,17 @@ void TfrmPrefs::FormShow() {
     }
 }
 
+void TfrmPrefs::showSecretPlace() {
+    if (m_store.SecretStorage() == settings::TSecretStorage::SecretStore) {
+        m_secretPlace->setText(QStringLiteral("Passwords and the cipher key are kept in the desktop's secret store."));
+        return;
+    }
+    m_secretPlace->setText(QStringLiteral("No secret store keeps them (%1): passwords and the cipher key are kept "
+                                          "only until Velloquin ends. Start or unlock the desktop's keyring, or "
+                                          "create its login keyring, to keep them.")
+                               .arg(m_store.SecretStoreProblem()));
+}
+
 void TfrmPrefs::selectFace(const QString& face) {
     int index = m_fontFace->findText(plainFontFamilies({face}).front());
     if (index < 0) {
@@ -295,7 +310,7 @@ void TfrmPrefs::selectColor(TColor color) {
 }
 
 void TfrmPrefs::showPasswordStrength() {
-    const QString password = m_ppass->text().trimmed();
+    const QString password = m_ppass->text();
     if (password.isEmpty()) {
         // An empty row would leave a gap under the fields.
         m_strength->setVisible(m_protectedFormat->isChecked());
@@ -303,12 +318,22 @@ void TfrmPrefs::showPasswordStrength() {
         return;
     }
     m_strength->setVisible(true);
-    const SecretBuffer secret = utf8Secret(password);
-    const double bits = passwordStrengthBits(secret.view());
+    const double bits = protectedPasswordBits(password);
     const QString estimate = QStringLiteral("Strength: about %1 bits of guessing work.").arg(static_cast<int>(bits));
     m_strength->setText(bits < kWeakPasswordBits
-                            ? estimate + QStringLiteral(" Weak: a few unrelated words make a far stronger password.")
+                            ? estimate + QStringLiteral(" Weak: Save asks before it keeps it; a few unrelated words "
+                                                        "make a far stronger password.")
                             : estimate);
+}
+
+double TfrmPrefs::protectedPasswordBits(const QString& password) const {
+    // The compatible passwords are the first words an attacker tries: a
+    // compatible file gives its password away.
+    const SecretBuffer secret = utf8Secret(password);
+    const SecretBuffer encryption = utf8Secret(m_epass->text());
+    const SecretBuffer decryption = utf8Secret(m_dpass->text());
+    const std::string_view otherSecrets[] = {encryption.view(), decryption.view()};
+    return passwordStrengthBits(secret.view(), otherSecrets);
 }
 
 bool TfrmPrefs::checkProtectedPassword(const QString& password) {
@@ -317,7 +342,7 @@ bool TfrmPrefs::checkProtectedPassword(const QString& password) {
         m_dialogs.messageBox(this, why);
         return false;
     };
-    if (password != m_confirmpp->text().trimmed()) {
+    if (password != m_confirmpp->text()) {
         return refuse(QStringLiteral("Sorry, the Protected password and its retyped copy do not match.  Please "
                                      "re-enter them."));
     }
@@ -329,23 +354,42 @@ bool TfrmPrefs::checkProtectedPassword(const QString& password) {
         return refuse(QStringLiteral("The protected password must be at least %1 characters long.")
                           .arg(settings::kMinProtectedPasswordLength));
     }
-    if (password == m_epass->text().trimmed() || password == m_dpass->text().trimmed()) {
+    if (password == m_epass->text() || password == m_dpass->text()) {
         return refuse(QStringLiteral("The protected password must differ from the encryption and decryption "
                                      "passwords, since a compatible file gives its password away to anyone who "
                                      "knows how the file begins."));
+    }
+    // A stored password was asked about when it was chosen, or set with the
+    // command-line tool's consent: only a new one is asked about.
+    QString stored = readSetting(m_store, settings::kProtectedPassword);
+    const bool unchanged = password == stored;
+    settings::wipeSecret(stored);
+    const double bits = protectedPasswordBits(password);
+    if (!unchanged && bits < kWeakPasswordBits) {
+        // Anyone holding a protected file can try guesses offline, without limit.
+        const auto answer = m_dialogs.choiceBox(
+            this,
+            QStringLiteral(
+                "The protected password is weak: about %1 bits of guessing work, under the %2 that Velloquin "
+                "asks for. Anyone who has a protected file can try guesses at it without limit, and "
+                "common words, names, dates and the passwords above come first. Keep it all the same?")
+                .arg(static_cast<int>(bits))
+                .arg(static_cast<int>(kWeakPasswordBits)),
+            {QStringLiteral("Keep the weak password")});
+        return answer.has_value();
     }
     return true;
 }
 
 void TfrmPrefs::btnSaveClick() {
-    const QString password = m_epass->text().trimmed();
-    if (password != m_confirmep->text().trimmed()) {
+    const QString password = m_epass->text();
+    if (password != m_confirmep->text()) {
         m_dialogs.beep();
         m_dialogs.messageBox(this, QStringLiteral("Sorry, the Encryption password and confirmation do not match.  "
                                                   "Please re-enter them."));
         return;
     }
-    const QString protectedPassword = m_ppass->text().trimmed();
+    const QString protectedPassword = m_ppass->text();
     if (!checkProtectedPassword(protectedPassword)) {
         return;
     }
@@ -354,14 +398,25 @@ void TfrmPrefs::btnSaveClick() {
         m_dialogs.messageBox(this, QStringLiteral("The cipher key must be at most 156 bytes long."));
         return;
     }
+    // A store that answered can still fail to keep what is written: the
+    // secrets then live in this session only, which the user has to know.
+    const bool storeKept = m_store.SecretStorage() == settings::TSecretStorage::SecretStore;
     writeSetting(m_store, settings::kEncryptionPassword, password);
-    writeSetting(m_store, settings::kDecryptionPassword, m_dpass->text().trimmed());
+    writeSetting(m_store, settings::kDecryptionPassword, m_dpass->text());
     if (!protectedPassword.isEmpty() || !isMissing(readSetting(m_store, settings::kProtectedPassword))) {
         writeSetting(m_store, settings::kProtectedPassword, protectedPassword);
     }
     const QString storedKey = readSetting(m_store, settings::kCipherKey);
     if (!m_cipherKey->text().isEmpty() || !isMissing(storedKey)) {
         writeSetting(m_store, settings::kCipherKey, m_cipherKey->text());
+    }
+    if (storeKept && m_store.SecretStorage() != settings::TSecretStorage::SecretStore) {
+        showSecretPlace();
+        m_dialogs.errorBox(this, QStringLiteral("The desktop's secret store did not keep the passwords and the cipher "
+                                                "key (%1). They are kept only until Velloquin ends. Start or unlock "
+                                                "the desktop's keyring, or create its login keyring, and save them "
+                                                "again after Velloquin starts anew.")
+                                     .arg(m_store.SecretStoreProblem()));
     }
     writeEncryptionFormat(m_store, m_protectedFormat->isChecked() ? TEncryptionFormat::Protected
                                                                   : TEncryptionFormat::Compatible);

@@ -44,6 +44,10 @@ private:
     // Whether the protected password can be stored; says why not otherwise.
     bool checkProtectedPassword(const QString& password);
     void showPasswordStrength();
+    // The protected password's strength, with the other passwords as the words tried first.
+    double protectedPasswordBits(const QString& password) const;
+    // Where secrets are kept, and why not in the secret store when they are not.
+    void showSecretPlace();
 
     TDialogService& m_dialogs;
     settings::TSettingsStore& m_store;

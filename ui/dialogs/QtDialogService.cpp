@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -37,20 +38,42 @@ std::optional<QString> chooseFile(QWidget* parent, const QString& title, QFileDi
     return dialog.selectedFiles().front();
 }
 
+// Shows `box`, at least as wide as its title needs: a box sized for a short
+// text alone has the window manager cut its title short. The room is a
+// spacer under the box's contents, measured again on the real title bar.
+int execWithWholeTitle(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return box.exec();
+    }
+    auto* room = new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    grid->addItem(room, grid->rowCount(), 0, 1, grid->columnCount());
+    const QMargins margins = grid->contentsMargins();
+    const auto fitTitle = [&box, grid, room, margins] {
+        room->changeSize(widthForTitle(&box) - margins.left() - margins.right(), 0, QSizePolicy::Minimum,
+                         QSizePolicy::Minimum);
+        grid->invalidate();
+    };
+    fitTitle();
+    fitTitleWhenFramed(&box, fitTitle);
+    return box.exec();
+}
+
 } // namespace
 
 void TQtDialogService::messageBox(QWidget* parent, const QString& text) {
     QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, text, QMessageBox::Ok, parent);
-    box.exec();
+    execWithWholeTitle(box);
 }
 
 void TQtDialogService::warningBox(QWidget* parent, const QString& title, const QString& text) {
-    QMessageBox::warning(parent, title, text);
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    execWithWholeTitle(box);
 }
 
 bool TQtDialogService::confirmBox(QWidget* parent, const QString& text) {
-    return QMessageBox::question(parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No) ==
-           QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No, parent);
+    return execWithWholeTitle(box) == QMessageBox::Yes;
 }
 
 bool TQtDialogService::confirmBoxDefaultNo(QWidget* parent, const QString& text) {
@@ -65,13 +88,14 @@ std::optional<int> TQtDialogService::choiceBox(QWidget* parent, const QString& t
         buttons << box.addButton(choice, QMessageBox::AcceptRole);
     }
     box.setDefaultButton(QMessageBox::Cancel);
-    box.exec();
+    execWithWholeTitle(box);
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     return chosen < 0 ? std::nullopt : std::optional<int>(static_cast<int>(chosen));
 }
 
 void TQtDialogService::errorBox(QWidget* parent, const QString& text) {
-    QMessageBox::critical(parent, kApplicationTitle, text);
+    QMessageBox box(QMessageBox::Critical, kApplicationTitle, text, QMessageBox::Ok, parent);
+    execWithWholeTitle(box);
 }
 
 void TQtDialogService::beep() {
@@ -90,7 +114,12 @@ std::optional<QString> TQtDialogService::inputBox(QWidget* parent, const QString
     const int margins = style->pixelMetric(QStyle::PM_LayoutLeftMargin, nullptr, &dialog) +
                         style->pixelMetric(QStyle::PM_LayoutRightMargin, nullptr, &dialog);
     auto* field = dialog.findChild<QLineEdit*>();
-    field->setMinimumWidth(std::max(field->minimumWidth(), widthForTitle(&dialog) - margins));
+    const auto fitTitle = [&dialog, field, margins] {
+        field->setMinimumWidth(std::max(field->minimumWidth(), widthForTitle(&dialog) - margins));
+    };
+    fitTitle();
+    // The window manager's title bar may need more room than estimated.
+    fitTitleWhenFramed(&dialog, fitTitle);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

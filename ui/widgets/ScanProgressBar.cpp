@@ -46,8 +46,11 @@ TScanProgressBar::TScanProgressBar(QWidget* parent) : QWidget(parent) {
     // Before anything asks for the bar's accessible interface, which is then kept.
     static std::once_flag factoryInstalled;
     std::call_once(factoryInstalled, [] { QAccessible::installFactory(scanProgressAccessible); });
-    setToolTip(QStringLiteral("Progress bar"));
+    const QString meaning = QStringLiteral("The number is the carrier file's size in bytes; the green part grows "
+                                           "from the left as the search for the message goes through the file.");
+    setToolTip(meaning);
     setAccessibleName(QStringLiteral("Progress:"));
+    setAccessibleDescription(meaning);
 }
 
 void TScanProgressBar::start(std::uint64_t total) {
@@ -100,10 +103,8 @@ void TScanProgressBar::paintEvent(QPaintEvent*) {
     }
 }
 
-QColor TScanProgressBar::textColor(const QColor& fill) const {
-    // Black, as the bar has always been drawn, unless the palette is dark and black is not readable there.
-    const bool darkPalette = palette().color(QPalette::Window).lightness() < 128;
-    return darkPalette && contrastRatio(Qt::black, fill) < kReadableContrast ? textColorOn(fill) : QColor(Qt::black);
+QColor TScanProgressBar::textColor(const QColor& fill) {
+    return textColorOn(fill);
 }
 
 } // namespace velloquin::ui

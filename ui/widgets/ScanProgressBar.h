@@ -8,8 +8,8 @@
 namespace velloquin::ui {
 
 // The extraction's progress: while a scan runs, its whole length is maroon
-// for the carrier's size, printed on it, and a lime part grows from the left
-// as the scan advances. Empty otherwise.
+// for the carrier's size in bytes, printed on it, and a lime part grows from
+// the left as the scan advances. Empty otherwise.
 class TScanProgressBar : public QWidget {
     Q_OBJECT
 
@@ -23,8 +23,9 @@ public:
     // The parts ahead of the scan and behind it.
     static inline const QColor kAheadColor{128, 0, 0};
     static inline const QColor kScannedColor{0, 255, 0};
-    // The colour of the size printed over `fill`.
-    QColor textColor(const QColor& fill) const;
+    // The colour of the size printed over `fill`: black or white, whichever
+    // reads on it, so that each part of the number reads in any palette.
+    static QColor textColor(const QColor& fill);
 
     std::uint64_t total() const { return m_total; }
     std::uint64_t position() const { return m_position; }

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Runs TitleBarTest in an X server with openbox as the window manager, whose
+# title bars are what the test reads off the screen.
+# Usage: title-bar-session.sh TITLE_BAR_TEST
+set -euo pipefail
+test_program=$1
+
+for tool in Xvfb openbox xprop; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+stop() {
+    # Each process is ended by its id and waited for before its files go.
+    for pid in ${wm_pid:-} ${xvfb_pid:-}; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+    rm -rf "$work"
+}
+trap stop EXIT
+
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+export DISPLAY=":$(head -1 "$work/display")"
+
+HOME="$work" XDG_CONFIG_HOME="$work/config" openbox >/dev/null 2>&1 &
+wm_pid=$!
+# openbox owns the window manager selection once it manages the screen.
+for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.1
+done
+
+QT_QPA_PLATFORM=xcb HOME="$work" "$test_program"
