@@ -81,6 +81,7 @@ private slots:
     void chooseButtons();
     void aMessageOfTheOtherFormatIsRefused_data();
     void aMessageOfTheOtherFormatIsRefused();
+    void aWeakSpecialPasswordHidesAProtectedMessageOnlyWhenTheUserSaysSo();
     void extractionAsksForTheMessagesOwnPassword();
     void theSpecialPasswordMayBeTheProtectedOneWhenExtracting();
     void extractionWritesToAPipeOrADeviceOnlyWhatVerified_data();
@@ -138,7 +139,7 @@ void HidingPagesTest::fillExtractPage(const QString& carrier, const QString& spe
 void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
     WindowFixture& f = *m_fixture;
     f.editor()->setPlainText(QStringLiteral("Meet at noon\n\nBring the key"));
-    fillHidePage(QStringLiteral("open sesame!"));
+    fillHidePage(QStringLiteral("Orchid tundra 47 velvet"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(f.status(), QStringLiteral("Processing complete..."));
@@ -146,7 +147,7 @@ void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
 
     TTwofish cipher;
     QByteArray expected(5000, 'c');
-    expected += QByteArray::fromStdString(CarrierMarker(cipher, "Velloquin", "hiding pw", "open sesame!"));
+    expected += QByteArray::fromStdString(CarrierMarker(cipher, "Velloquin", "hiding pw", "Orchid tundra 47 velvet"));
     prepareProgramCipher(cipher, "Velloquin", "hiding pw");
     QStringList encrypted;
     for (const char* line : {"Meet at noon", "", "Bring the key"}) {
@@ -160,7 +161,7 @@ void HidingPagesTest::hidesTheEditorsTextAndFindsItAgain() {
 
     f.editor()->selectAll();
     QTest::keyClicks(f.editor(), QStringLiteral("draft"));
-    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("Orchid tundra 47 velvet"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.txt"))), QByteArray("Meet at noon\r\n\r\nBring the key"));
@@ -200,7 +201,7 @@ void HidingPagesTest::eachRunNamesItsOwnSteps() {
     WindowFixture& f = *m_fixture;
     auto* pane = f.find<QLabel>(QStringLiteral("StatusPane1"));
     f.editor()->setPlainText(QStringLiteral("Meet at noon"));
-    fillHidePage(QStringLiteral("open sesame!"));
+    fillHidePage(QStringLiteral("Orchid tundra 47 velvet"));
     {
         const StepRecorder recorder(pane);
         QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
@@ -210,7 +211,7 @@ void HidingPagesTest::eachRunNamesItsOwnSteps() {
                               QStringLiteral("Richedit saved to file..."), QStringLiteral("Reading refile..."),
                               QStringLiteral("Closing refile...")}));
     }
-    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("Orchid tundra 47 velvet"));
     const StepRecorder recorder(pane);
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
@@ -414,7 +415,7 @@ void HidingPagesTest::hideInWindow(const QString& format, const QString& carrier
     WindowFixture& f = *m_fixture;
     f.setSetting(settings::kEncryptionFormat, format);
     f.editor()->setPlainText(text);
-    fillHidePage(QStringLiteral("open sesame!"));
+    fillHidePage(QStringLiteral("Orchid tundra 47 velvet"));
     f.field(QStringLiteral("txtIP1hide"))->setText(f.workPath(carrier));
     f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(output));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
@@ -446,6 +447,37 @@ void HidingPagesTest::aMessageOfTheOtherFormatIsRefused() {
     QVERIFY(!QFile::exists(f.workPath(QStringLiteral("twice.png"))));
 }
 
+// A guess at the special password is tested against every carrier with one
+// derivation: a weak one (here the program's name and a year) hides a
+// protected message only after Yes to a question whose default is No. A
+// compatible message's marker is no such test, so it is not asked about.
+void HidingPagesTest::aWeakSpecialPasswordHidesAProtectedMessageOnlyWhenTheUserSaysSo() {
+    WindowFixture& f = *m_fixture;
+    f.setSetting(settings::kProtectedPassword, QStringLiteral("Tundra sextant 58"));
+    f.setSetting(settings::kEncryptionFormat, QStringLiteral("Protected"));
+    f.editor()->setPlainText(QStringLiteral("the message"));
+    fillHidePage(QStringLiteral("Velloquin2025"));
+    for (const bool yes : {false, true}) {
+        f.dialogs.clear();
+        f.dialogs.confirmAnswers.push_back(yes);
+        QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+        waitForJob();
+        QCOMPARE(f.dialogs.boxes.size(), std::size_t{1});
+        QVERIFY(f.dialogs.boxes.front().text.startsWith(QStringLiteral("The Special Password is easy to guess")));
+        QCOMPARE(f.dialogs.boxes.front().defaultButton, QStringLiteral("No"));
+        QCOMPARE(QFile::exists(f.workPath(QStringLiteral("hidden.png"))), yes);
+        QCOMPARE(f.status(), yes ? QStringLiteral("Processing complete...") : QStringLiteral("Nothing was hidden..."));
+    }
+
+    f.setSetting(settings::kEncryptionFormat, QStringLiteral("Compatible"));
+    f.dialogs.clear();
+    f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(QStringLiteral("compatible.png")));
+    QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
+    waitForJob();
+    QVERIFY(!f.dialogs.texts().join(u' ').contains(QStringLiteral("easy to guess")));
+    QVERIFY(QFile::exists(f.workPath(QStringLiteral("compatible.png"))));
+}
+
 // The stored protected password finds and opens a protected message; one
 // hidden with a protected password of its own is found once the page has
 // asked for it, as the File page asks for a file's own password.
@@ -457,8 +489,8 @@ void HidingPagesTest::extractionAsksForTheMessagesOwnPassword() {
     embedder.Format = TEncryptionFormat::Protected;
     embedder.HideText(QFile::encodeName(f.workPath(QStringLiteral("carrier.png"))).toStdString(), binary.toStdString(),
                       QFile::encodeName(f.workPath(QStringLiteral("hidden.png"))).toStdString(),
-                      {{}, {}, "open sesame!", "its own pw 123"});
-    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+                      {{}, {}, "Orchid tundra 47 velvet", "its own pw 123"});
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("Orchid tundra 47 velvet"));
 
     f.dialogs.inputAnswers.push_back(QStringLiteral("not its pw 456"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
@@ -549,7 +581,7 @@ void HidingPagesTest::extractionWritesToAPipeOrADeviceOnlyWhatVerified() {
     qputenv("TMPDIR", QFile::encodeName(temporaryFolder.path()));
     f.dialogs.clear();
     f.editor()->clear();
-    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("open sesame!"));
+    fillExtractPage(f.workPath(QStringLiteral("hidden.png")), QStringLiteral("Orchid tundra 47 velvet"));
     f.field(QStringLiteral("txtOPextract"))->setText(outputPath);
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();

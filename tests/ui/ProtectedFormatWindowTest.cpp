@@ -299,20 +299,20 @@ void ProtectedFormatWindowTest::aHiddenMessageComesBackExactly() {
     f.field(QStringLiteral("txtIP1hide"))->setText(f.workPath(QStringLiteral("carrier.png")));
     f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(QStringLiteral("hidden.png")));
     f.field(QStringLiteral("txtEmbedFile"))->setText(f.workPath(QStringLiteral("embed.bin")));
-    f.field(QStringLiteral("txtSpecialPass"))->setText(QStringLiteral("open sesame!"));
+    f.field(QStringLiteral("txtSpecialPass"))->setText(QStringLiteral("Orchid tundra 47 velvet"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(f.status(), QStringLiteral("Processing complete..."));
     // The protected marker right after the carrier, and no magic after it.
     const QByteArray hidden = readBytes(f.workPath(QStringLiteral("hidden.png")));
     QCOMPARE(hidden.mid(5000, kProtectedMarkerSize),
-             QByteArray::fromStdString(ProtectedCarrierMarker("open sesame!", "Tall tree, quiet harbour")));
+             QByteArray::fromStdString(ProtectedCarrierMarker("Orchid tundra 47 velvet", "Tall tree, quiet harbour")));
     QVERIFY(!hidden.contains("\x89VLQ"));
 
     f.pages()->setCurrentIndex(3);
     f.field(QStringLiteral("txtIPextract"))->setText(f.workPath(QStringLiteral("hidden.png")));
     f.field(QStringLiteral("txtOPextract"))->setText(f.workPath(QStringLiteral("message.bin")));
-    f.field(QStringLiteral("txtSPext"))->setText(QStringLiteral("open sesame!"));
+    f.field(QStringLiteral("txtSPext"))->setText(QStringLiteral("Orchid tundra 47 velvet"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();
     QCOMPARE(readBytes(f.workPath(QStringLiteral("message.bin"))), embed);
@@ -393,7 +393,7 @@ void ProtectedFormatWindowTest::compatibleInputIsReadOnlyWhenTheUserSaysSo() {
     f.field(QStringLiteral("txtIP1hide"))->setText(f.workPath(QStringLiteral("carrier.png")));
     f.field(QStringLiteral("txtOP1hide"))->setText(f.workPath(QStringLiteral("hidden.png")));
     f.field(QStringLiteral("txtEmbedFile"))->setText(f.workPath(QStringLiteral("plain.bin")));
-    f.field(QStringLiteral("txtSpecialPass"))->setText(QStringLiteral("open sesame!"));
+    f.field(QStringLiteral("txtSpecialPass"))->setText(QStringLiteral("Orchid tundra 47 velvet"));
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnEncrypt")), Qt::LeftButton);
     waitForJob();
     f.setSetting(settings::kEncryptionFormat, QStringLiteral("Protected"));
@@ -402,7 +402,7 @@ void ProtectedFormatWindowTest::compatibleInputIsReadOnlyWhenTheUserSaysSo() {
     f.pages()->setCurrentIndex(3);
     f.field(QStringLiteral("txtIPextract"))->setText(f.workPath(QStringLiteral("hidden.png")));
     f.field(QStringLiteral("txtOPextract"))->setText(f.workPath(QStringLiteral("message.bin")));
-    f.field(QStringLiteral("txtSPext"))->setText(QStringLiteral("open sesame!"));
+    f.field(QStringLiteral("txtSPext"))->setText(QStringLiteral("Orchid tundra 47 velvet"));
     f.dialogs.confirmAnswers.push_back(false);
     QTest::mouseClick(f.find<QPushButton>(QStringLiteral("btnExtractFile")), Qt::LeftButton);
     waitForJob();

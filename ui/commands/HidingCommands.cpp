@@ -9,6 +9,7 @@
 #include "ExtractPage.h"
 #include "HidePage.h"
 #include "HidingErrors.h"
+#include "PasswordStrength.h"
 #include "ScanProgressBar.h"
 #include "SecretText.h"
 #include "SecureWipe.h"
@@ -24,6 +25,7 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextDocument>
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -126,9 +128,45 @@ bool THidingCommands::checkSpecialPasswordForHiding(const QString& specialPasswo
     return true;
 }
 
+bool THidingCommands::acceptSpecialPasswordStrength(const QString& specialPassword) {
+    if (encryptionFormat(*m_context.settings) != TEncryptionFormat::Protected) {
+        return true;
+    }
+    // The user's other passwords are the words an attacker tries first.
+    std::vector<SecretBuffer> others;
+    for (const std::string_view key :
+         {settings::kEncryptionPassword, settings::kDecryptionPassword, settings::kProtectedPassword}) {
+        QString stored = readSetting(*m_context.settings, key);
+        if (!isMissing(stored)) {
+            others.push_back(utf8Secret(stored));
+        }
+        settings::wipeSecret(stored);
+    }
+    std::vector<std::string_view> words(others.size());
+    std::transform(others.begin(), others.end(), words.begin(), [](const SecretBuffer& other) { return other.view(); });
+    const double bits = passwordStrengthBits(utf8Secret(specialPassword).view(), words);
+    if (bits >= kWeakPasswordBits) {
+        return true;
+    }
+    // Yes is the risky answer, so No is the default.
+    if (m_context.dialogs->confirmBoxDefaultNo(
+            m_context.window,
+            QStringLiteral("The Special Password is easy to guess: about %1 bits of guessing work, where %2 are "
+                           "wanted. Anyone who has the carrier can test guesses at it, and one that finds the "
+                           "marker shows that a message is there. A few unrelated words, none of them your other "
+                           "passwords, make a far stronger one.\n\nHide the message with it anyway?")
+                .arg(static_cast<int>(bits))
+                .arg(static_cast<int>(kWeakPasswordBits)))) {
+        return true;
+    }
+    m_context.statusPane->setText(QStringLiteral("Nothing was hidden..."));
+    return false;
+}
+
 void THidingCommands::btnEncryptClick() {
     const QString specialPassword = m_hidePage->specialPasswordField()->text();
-    if (!checkSpecialPasswordForHiding(specialPassword) || !m_crypt.checkEncryptionPassword()) {
+    if (!checkSpecialPasswordForHiding(specialPassword) || !acceptSpecialPasswordStrength(specialPassword) ||
+        !m_crypt.checkEncryptionPassword()) {
         return;
     }
     const QString statusBefore = m_context.statusPane->text();

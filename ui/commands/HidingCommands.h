@@ -31,6 +31,10 @@ private:
     bool checkSpecialPassword(const QString& specialPassword);
     // The same, and a new message's special password equal to the protected password.
     bool checkSpecialPasswordForHiding(const QString& specialPassword);
+    // A protected message's special password that is easy to guess is used
+    // only when the user says so: one Argon2id run tests a guess at it
+    // against every carrier hidden with the same protected password.
+    bool acceptSpecialPasswordStrength(const QString& specialPassword);
     // After no message was found: the protected password a message was hidden
     // with, when it is not the stored one; none when the user gives up.
     std::shared_ptr<const SecretBuffer> askMessagePassword(bool protectedPasswordStored);
