@@ -70,6 +70,18 @@ CompatibleSecrets knownCompatibleSecrets(const Arguments& arguments) {
     return known;
 }
 
+// A compatible password equal to the protected one would hand it to the
+// format whose files give their password away.
+void refuseProtectedPasswordAsCompatible(const SecretBuffer& protectedPassword, const SecretBuffer& password,
+                                         const std::string& what) {
+    if (protectedPassword.size() != 0 && password.view() == protectedPassword.view()) {
+        throw std::runtime_error(what +
+                                 " is the same as the protected password; the two formats need different passwords, "
+                                 "since any compatible file gives its password away to someone who knows how the "
+                                 "file begins");
+    }
+}
+
 // Whether a password can be asked for: the process has a controlling terminal.
 bool canPrompt() {
     const int terminal = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
@@ -107,9 +119,12 @@ void hideCommand(const Arguments& arguments) {
         compatible.password = compatiblePasswordFor(arguments, settings::kEncryptionPassword);
         protectedPassword = knownSecret(arguments.protectedPasswordFile, settings::kProtectedPassword);
     }
+    refuseProtectedPasswordAsCompatible(protectedPassword, compatible.password, "the compatible password");
     const SecretBuffer special = secretFor(arguments.specialFile, {}, "special password");
+    // In either format the marker would let a guess at the special password,
+    // and so at the protected one, be tested quickly.
+    refuseSpecialEqualTo(special, protectedPassword);
     if (arguments.protectedFormat) {
-        refuseSpecialEqualTo(special, protectedPassword);
         // One Argon2id run tests a guess at the special password against
         // every carrier hidden with the same protected password.
         const std::string_view otherSecrets[] = {protectedPassword.view(), compatible.password.view()};
@@ -145,6 +160,7 @@ void extractCommand(const Arguments& arguments) {
     // others are asked for only when it finds nothing.
     SecretBuffer protectedPassword = knownSecret(arguments.protectedPasswordFile, settings::kProtectedPassword);
     CompatibleSecrets compatible = knownCompatibleSecrets(arguments);
+    refuseProtectedPasswordAsCompatible(protectedPassword, compatible.password, "the compatible password");
     SecretBuffer decryptPassword;
     TTerminalProgress progress(showsProgress(arguments));
     TCarrierExtractor extractor;
@@ -161,13 +177,15 @@ void extractCommand(const Arguments& arguments) {
             return TLayoutSecrets{{{}, {}, special.view(), protectedPassword.view()}, {}};
         }
         if (compatible.password.size() == 0) {
-            // Likewise the compatible marker needs a password typed.
-            if (!canPrompt()) {
+            // Likewise the compatible marker needs a password typed; under
+            // --protected none is asked for, since no compatible message is read.
+            if (arguments.protectedFormat || !canPrompt()) {
                 compatibleLeftOut = true;
                 return TLayoutSecrets{};
             }
             compatible.key = cipherKeyFor(arguments);
             compatible.password = compatiblePasswordFor(arguments, settings::kEncryptionPassword);
+            refuseProtectedPasswordAsCompatible(protectedPassword, compatible.password, "the compatible password");
             return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()}, {}};
         }
         checkCompatibleInput(arguments, "the hidden message");
@@ -176,6 +194,8 @@ void extractCommand(const Arguments& arguments) {
             arguments.decryptPasswordFile || !arguments.passwordFile
                 ? secretFor(arguments.decryptPasswordFile, settings::kDecryptionPassword, "decryption password")
                 : SecretBuffer(compatible.password.view());
+        refuseProtectedPasswordAsCompatible(protectedPassword, compatible.password, "the compatible password");
+        refuseProtectedPasswordAsCompatible(protectedPassword, decryptPassword, "the decryption password");
         return TLayoutSecrets{{compatible.key.view(), compatible.password.view(), special.view()},
                               decryptPassword.view()};
     };

@@ -127,6 +127,17 @@ std::string passwordStrengthLine(double bits) {
 }
 
 SecretBuffer readSecretFile(const std::string& path) {
+    if (path == "-") {
+        // Standard input can be read once, and holds one secret at most: a
+        // command that needs it again (to keep the formats' passwords apart)
+        // gets the same bytes, not an empty second read.
+        static const SecretBuffer standardInput = [] {
+            SecretBuffer content = readWholeSecretFile("-");
+            dropOneLineBreak(content);
+            return content;
+        }();
+        return SecretBuffer(standardInput.view());
+    }
     SecretBuffer content = readWholeSecretFile(path);
     dropOneLineBreak(content);
     return content;

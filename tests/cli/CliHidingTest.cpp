@@ -208,6 +208,71 @@ TEST_F(CliHidingTest, AMessageOfTheOtherFormatUnderTheSameSpecialPasswordIsRefus
     }
 }
 
+// The protected password never reaches the compatible format through hiding:
+// not as the password of a compatible message's marker or lines, not as a
+// special password, whose compatible marker gives it away, and not when a
+// secret comes through standard input and is needed twice.
+TEST_F(CliHidingTest, TheProtectedPasswordNeverServesTheCompatibleFormat) {
+    writeFile(m_folder / "embed", "new message");
+    ASSERT_EQ(cli({"hide", path("carrier"), "-", path("compatible")}, "old message").exitStatus, 0);
+    const std::vector<std::string> compatibleExtract = {"extract",
+                                                        "--compatible",
+                                                        "--key-file",
+                                                        path("key"),
+                                                        "--special-file",
+                                                        path("special"),
+                                                        "--protected-password-file",
+                                                        path("pp")};
+    struct Case {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string input;
+        const char* complaint;
+    };
+    const Case cases[] = {
+        {"extract, pp as the decryption password",
+         {"--password-file", path("pw"), "--decrypt-password-file", path("pp"), path("compatible"), path("out")},
+         "",
+         "the decryption password is the same as the protected password"},
+        {"extract, pp as the compatible password",
+         {"--password-file", path("pp"), path("compatible"), path("out")},
+         "",
+         "the same as"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> arguments = compatibleExtract;
+        arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+        const auto refused = runProcess(VELLOQUIN_CLI_PATH, arguments, c.input);
+        EXPECT_EQ(refused.exitStatus, 1);
+        EXPECT_THAT(refused.standardError, HasSubstr(c.complaint));
+        EXPECT_FALSE(std::filesystem::exists(m_folder / "out"));
+    }
+
+    const auto specialIsProtected =
+        runProcess(VELLOQUIN_CLI_PATH,
+                   {"hide", "--password-file", path("pw"), "--key-file", path("key"), "--protected-password-file",
+                    path("pp"), "--special-file", path("pp"), path("carrier"), "-", path("out")},
+                   "message");
+    EXPECT_EQ(specialIsProtected.exitStatus, 1);
+    EXPECT_THAT(specialIsProtected.standardError,
+                HasSubstr("the special password is the same as the protected password"));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out"));
+
+    // The compatible password from standard input is still known when the
+    // carrier is searched for its marker: the older message is found.
+    const auto overCompatible =
+        runProcess(VELLOQUIN_CLI_PATH,
+                   {"hide", "--protected", "--protected-password-file", path("pp"), "--password-file", "-",
+                    "--key-file", path("key"), "--special-file", path("special"), "--allow-weak-password",
+                    path("compatible"), path("embed"), path("out")},
+                   "Zq7-encrypt\n");
+    EXPECT_EQ(overCompatible.exitStatus, 1);
+    EXPECT_THAT(overCompatible.standardError,
+                HasSubstr("This carrier already holds a message hidden with this special password."));
+    EXPECT_FALSE(std::filesystem::exists(m_folder / "out"));
+}
+
 // Once a protected password exists, a compatible message, which anyone can
 // forge, is read only when the user says so; and it is named whenever it is
 // read, unless the user asks for quiet.

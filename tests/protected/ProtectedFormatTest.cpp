@@ -470,4 +470,11 @@ TEST(PasswordStrength, TheProgramsNameAndTheOtherSecretsMakeAPasswordWeak) {
         EXPECT_TRUE(isWeakPassword(password, {other})) << password << " beside '" << other << "'";
     }
     EXPECT_FALSE(isWeakPassword("Mizzen-Quoll-Tarn7", {"hunter2hunter2"}));
+    // A few edits of another secret are found by trying the edits of it.
+    for (const auto& [password, other] :
+         {Case{"Ep-compat-OnlyPass-78", "Ep-compat-OnlyPass-77"}, Case{"zq8Lw3Vm9Tk2R", "zq8Lw3Vm9Tk2Rp"},
+          Case{"q8Lw3Vm9Tk2Rp!", "zq8Lw3Vm9Tk2Rp"}}) {
+        EXPECT_TRUE(isWeakPassword(password, {other})) << password << " beside '" << other << "'";
+        EXPECT_FALSE(isWeakPassword(password, {"plinth arbour mizzen"})) << password;
+    }
 }
