@@ -35,4 +35,6 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-QT_QPA_PLATFORM=xcb HOME="$work" "$test_program"
+# No session bus: the titles need none, and libdbus's autolaunch through the X
+# server would keep memory that the sanitizer build reports as leaked.
+QT_QPA_PLATFORM=xcb HOME="$work" DBUS_SESSION_BUS_ADDRESS="unix:path=$work/no-bus" "$test_program"
