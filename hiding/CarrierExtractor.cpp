@@ -11,6 +11,7 @@
 #include "ProgramCipher.h"
 #include "ProtectedMarker.h"
 #include "ProtectedStream.h"
+#include "StreamKeys.h"
 #include "StringPieces.h"
 #include "Twofish.h"
 
@@ -18,6 +19,8 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace velloquin {
@@ -311,16 +314,22 @@ std::uint64_t TCarrierExtractor::extractProtected(HidingInput& carrier, std::uin
     }
     // Each pass (two for a sink that writes through) reads the masked length,
     // then the salt and the commitment: the key comes first, since only it
-    // unmasks the length.
+    // unmasks the length. The writing pass takes the keys the checking pass
+    // derived, so that the derivation is paid once.
+    std::unique_ptr<StreamKeys> verifiedKeys;
     return writeVerified(output, [&](THidingSink& sink) {
         std::uint64_t written = 0;
-        ProtectedReader reader(
-            decryptPassword, protected_format::StreamUse::HiddenMessage,
-            [&](std::span<const std::uint8_t> plain) {
-                sink.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
-                written += plain.size();
-            },
-            costLimit);
+        const auto toSink = [&](std::span<const std::uint8_t> plain) {
+            sink.write({reinterpret_cast<const char*>(plain.data()), plain.size()});
+            written += plain.size();
+        };
+        std::optional<ProtectedReader> readerSlot;
+        if (verifiedKeys) {
+            readerSlot.emplace(std::move(verifiedKeys), protected_format::StreamUse::HiddenMessage, toSink);
+        } else {
+            readerSlot.emplace(decryptPassword, protected_format::StreamUse::HiddenMessage, toSink, costLimit);
+        }
+        ProtectedReader& reader = *readerSlot;
         try {
             std::array<std::uint8_t, kProtectedLengthSize + kHiddenHeaderSize> start{};
             if (carrier.readAt(reinterpret_cast<char*>(start.data()), start.size(), lengthAt) != start.size()) {
@@ -349,6 +358,7 @@ std::uint64_t TCarrierExtractor::extractProtected(HidingInput& carrier, std::uin
                 report(carrier.size(), carrier.size());
             }
             reader.finish();
+            verifiedKeys = reader.takeKeys();
         } catch (const ECostAboveLimit&) {
             throw;
         } catch (const EProtectedFormatError& error) {

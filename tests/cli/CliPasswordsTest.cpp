@@ -309,6 +309,22 @@ TEST_F(CliPasswords, AProtectedTextToStandardOutputDerivesItsKeyOnce) {
         EXPECT_EQ(result.standardOutput, "the plain bytes");
         EXPECT_EQ(readFile(m_folder / "calls"), "1");
     }
+
+    // A hidden message to standard output: one derivation for the marker, one
+    // for the message's key, whose second pass takes the keys of the first.
+    writeFile(m_folder / "special", "Orchid tundra 47 velvet");
+    writeFile(m_folder / "carrier", "a carrier of a few bytes");
+    const auto hidden = cli({"hide", "--protected", "--protected-password-file", path("pp"), "--special-file",
+                             path("special"), path("carrier"), path("plain"), path("hidden")});
+    ASSERT_EQ(hidden.exitStatus, 0) << hidden.standardError;
+    std::filesystem::remove(m_folder / "calls");
+    const auto extracted = runProcess(
+        VELLOQUIN_CLI_PATH,
+        {"extract", "--protected-password-file", path("pp"), "--special-file", path("special"), path("hidden"), "-"},
+        {}, {std::string("LD_PRELOAD=") + ARGON2_CALL_COUNTER_PATH, "ARGON2_CALLS_FILE=" + path("calls"), asanOptions});
+    EXPECT_EQ(extracted.exitStatus, 0) << extracted.standardError;
+    EXPECT_EQ(extracted.standardOutput, "the plain bytes");
+    EXPECT_EQ(readFile(m_folder / "calls"), "2");
 }
 
 // The environment variables a private desktop session sets, put back when it ends.
