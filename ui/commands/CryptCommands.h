@@ -14,9 +14,11 @@
 #include <QTimer>
 #include <atomic>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class QProgressBar;
@@ -68,6 +70,9 @@ public:
     // The password to open protected input with: "pp", or what the user types
     // when none is stored; none (after saying so) when it is empty or cancelled.
     std::optional<SecretBuffer> protectedDecryptPassword();
+    // The guessing work `password` takes, with the secrets stored under
+    // `storedKeys` among the words an attacker tries first.
+    double strengthBesideStoredSecrets(const QString& password, std::initializer_list<std::string_view> storedKeys);
     // After a protected input did not verify: the input's own password, asked
     // once; none when the user gives up.
     std::optional<SecretBuffer> askInputPassword(const QString& what);
@@ -115,9 +120,7 @@ private:
     // Whether the protected password of new encryptions may be used: one
     // that is easy to guess only when the user answers Yes.
     bool acceptProtectedPasswordStrength(const QString& password);
-    // The compatible passwords that are stored: words an attacker tries first
-    // against the protected one.
-    std::vector<SecretBuffer> otherSecrets();
+
     void startFileJob(bool encrypt, const QString& input, const QString& output, const QString& password);
     void jobFinished(const QString& error, bool cancelled);
     void showJobProgress();

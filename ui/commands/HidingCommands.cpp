@@ -25,7 +25,6 @@
 #include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QTextDocument>
-#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <stdexcept>
@@ -133,18 +132,8 @@ bool THidingCommands::acceptSpecialPasswordStrength(const QString& specialPasswo
         return true;
     }
     // The user's other passwords are the words an attacker tries first.
-    std::vector<SecretBuffer> others;
-    for (const std::string_view key :
-         {settings::kEncryptionPassword, settings::kDecryptionPassword, settings::kProtectedPassword}) {
-        QString stored = readSetting(*m_context.settings, key);
-        if (!isMissing(stored)) {
-            others.push_back(utf8Secret(stored));
-        }
-        settings::wipeSecret(stored);
-    }
-    std::vector<std::string_view> words(others.size());
-    std::transform(others.begin(), others.end(), words.begin(), [](const SecretBuffer& other) { return other.view(); });
-    const double bits = passwordStrengthBits(utf8Secret(specialPassword).view(), words);
+    const double bits = m_crypt.strengthBesideStoredSecrets(
+        specialPassword, {settings::kEncryptionPassword, settings::kDecryptionPassword, settings::kProtectedPassword});
     if (bits >= kWeakPasswordBits) {
         return true;
     }

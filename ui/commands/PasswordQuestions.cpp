@@ -76,11 +76,8 @@ std::optional<SecretBuffer> TCryptCommands::askInputPassword(const QString& what
 }
 
 bool TCryptCommands::acceptProtectedPasswordStrength(const QString& password) {
-    const SecretBuffer secret = utf8Secret(password);
-    const std::vector<SecretBuffer> others = otherSecrets();
-    std::vector<std::string_view> words(others.size());
-    std::transform(others.begin(), others.end(), words.begin(), [](const SecretBuffer& other) { return other.view(); });
-    const double bits = passwordStrengthBits(secret.view(), words);
+    const double bits =
+        strengthBesideStoredSecrets(password, {settings::kEncryptionPassword, settings::kDecryptionPassword});
     if (bits >= kWeakPasswordBits) {
         return true;
     }
@@ -99,16 +96,19 @@ bool TCryptCommands::acceptProtectedPasswordStrength(const QString& password) {
     return false;
 }
 
-std::vector<SecretBuffer> TCryptCommands::otherSecrets() {
-    std::vector<SecretBuffer> secrets;
-    for (const std::string_view key : {settings::kEncryptionPassword, settings::kDecryptionPassword}) {
+double TCryptCommands::strengthBesideStoredSecrets(const QString& password,
+                                                   std::initializer_list<std::string_view> storedKeys) {
+    std::vector<SecretBuffer> others;
+    for (const std::string_view key : storedKeys) {
         QString stored = readSetting(*m_context.settings, key);
         if (!isMissing(stored)) {
-            secrets.push_back(utf8Secret(stored));
+            others.push_back(utf8Secret(stored));
         }
         settings::wipeSecret(stored);
     }
-    return secrets;
+    std::vector<std::string_view> words(others.size());
+    std::transform(others.begin(), others.end(), words.begin(), [](const SecretBuffer& other) { return other.view(); });
+    return passwordStrengthBits(utf8Secret(password).view(), words);
 }
 
 bool TCryptCommands::confirmCompatibleInput(const QString& what, const QString& changed) {
